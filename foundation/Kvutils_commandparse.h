@@ -1,0 +1,71 @@
+#pragma once
+
+// Text, file and command-line helpers that the window code calls directly. Free
+// functions on standard strings (UTF-8); none shows a message, failures come back
+// through the results.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+// Splits off the text before the first occurrence of separator (exact match). With
+// trim, both parts lose every character of code 32 or below at both ends.
+// False only when text was empty.
+bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim);
+
+// Removes one leading slash (unless the text starts with two) and one trailing slash;
+// "/" and "\" both count. An absolute path keeps its leading "/".
+std::string StripOuterSlashes(std::string text);
+
+// Writes text with every line end (CR, LF or CR LF) as CR LF. Reports a failed open,
+// write or close as false.
+bool WriteTextFileLines(const std::string& text, const std::string& path);
+
+// Reads a text file; every line is appended with CR LF, the last one too.
+bool ReadTextFileLines(std::string& out, const std::string& path);
+
+// Replaces the characters a file name cannot hold; optionally blanks and dots too.
+std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo);
+
+// Deletes a file, or with toRecycleBin moves it to the user's trash. True when the
+// file is gone or was never there.
+bool ShellDeleteFile(const std::string& path, bool toRecycleBin);
+
+// Decimal or hexadecimal ("$", "x", "0x") 32-bit integer; default on anything else.
+int32_t StrToIntDefault(const std::string& text, int32_t defaultValue);
+
+// At most the first 128000 bytes of a file, trailing control bytes cut; empty when
+// unreadable.
+std::string ReadSmallFile(const std::string& path);
+
+// Writes the bytes unchanged; true when every byte reached the file.
+bool WriteStringToFile(const std::string& text, const std::string& path);
+
+// Opens a file, folder or address with the desktop's default program (xdg-open,
+// started from an argument list, never through a shell).
+void ShellOpen(const std::string& target);
+
+// Writes text (CR LF lines) to folder + name and returns the path written to.
+// Empty when the temporary folder is unknown or the file could not be written.
+std::string WriteTempTextFile(std::string folder, const std::string& name,
+                              const std::string& text, bool makeUnique);
+
+// The values a variant can carry into VariantToText.
+using KvVariant = std::variant<std::monostate, bool, int64_t, double, std::string>;
+std::string VariantToText(const KvVariant& value);
+
+// Path relative to base when it lies below base (matched at a separator only),
+// otherwise the path unchanged.
+std::string MakeRelativePath(std::string path, std::string base);
+
+// Path joined to base unless it is already absolute (leading "/").
+std::string MakeAbsolutePath(std::string path, std::string base);
+
+// One argument written for the splitter below: in double quotes, a quote inside as
+// \" and the backslashes before a quote (or before the closing quote) doubled.
+std::string QuoteForArgument(const std::string& argument);
+
+// Splits a command-line text into arguments by the Windows C-runtime rules, the exact
+// inverse of QuoteForArgument. No shell is ever involved.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);

@@ -1,0 +1,420 @@
+// Python.h has to come before any other header (it sets feature macros that the
+// system headers read, and Qt's "slots" would clash with its structures).
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "EmbeddedPython.h"
+
+#include <vector>
+
+#include "Kvutils_commandparse.h"
+#include "Kvutils_mini.h"
+#include "Kvutils_win.h"
+#include "Main_python.h"
+
+namespace {
+
+const char* const kModuleName = "mvqembedder";
+const char* const kRunFunctionName = "MvqGlobalCi_RunSimScriptFunc";
+const char* const kCommunicateFunctionName = "MvqGlobalCi_Communicate";
+
+const char* const kNoHomeReport =
+    "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python directory was "
+    "either not configured or could not be found.\r\n\r\n Please adjust your python scripting settings from the "
+    "program options dialog.";
+
+std::string LibraryNotLoadedReport()
+{
+    return "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python dll (" +
+           std::string("lib") + PythonLibFolderName() +
+           ") could not be loaded.\r\n It should be in application directory, on system path (WindowsSystem32), or "
+           "in Python directory specified.\r\n\r\nYou will need to copy it into the program application\n directory "
+           "and go back to the Python script options dialog to try again.";
+}
+
+// The linked library works only with the standard library of its own version.
+bool HomeHoldsLinkedStandardLibrary(const std::string& home)
+{
+    const std::string lib = home + "/lib/" + PythonLibFolderName();
+    return DirectoryExistsPath(lib.c_str()) && FileExistsPath((lib + "/os.py").c_str());
+}
+
+// Text in and out of the interpreter is UTF-8; bytes that are not survive as
+// surrogates, so nothing a script receives or returns is lost.
+PyObject* MakeText(const std::string& text)
+{
+    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+}
+
+bool TakeText(PyObject* object, std::string& text)
+{
+    if (PyBytes_Check(object)) {
+        text.assign(PyBytes_AsString(object), static_cast<size_t>(PyBytes_Size(object)));
+        return true;
+    }
+    if (!PyUnicode_Check(object))
+        return false;
+    PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
+    if (bytes == nullptr) {
+        PyErr_Clear();
+        return false;
+    }
+    text.assign(PyBytes_AsString(bytes), static_cast<size_t>(PyBytes_Size(bytes)));
+    Py_DECREF(bytes);
+    return true;
+}
+
+std::string SysPathText()
+{
+    PyObject* path = PySys_GetObject("path"); // borrowed
+    if (path == nullptr || !PyList_Check(path))
+        return "";
+    std::string text;
+    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
+        std::string entry;
+        if (!TakeText(PyList_GetItem(path, i), entry))
+            continue;
+        if (!text.empty())
+            text += ":";
+        text += entry;
+    }
+    return text;
+}
+
+std::vector<std::string> SearchPathEntries(const std::string& home, const std::string& scriptsFolder)
+{
+    const std::string lib = home + "/lib/" + PythonLibFolderName();
+    return {scriptsFolder + "/lib", scriptsFolder, lib + "/site-packages", lib + "/lib-dynload", lib, home};
+}
+
+std::string JoinPath(const std::vector<std::string>& entries)
+{
+    std::string text;
+    for (const std::string& entry : entries) {
+        if (!text.empty())
+            text += ":";
+        text += entry;
+    }
+    return text;
+}
+
+} // namespace
+
+struct TEmbeddedPython::Handles {
+    PyThreadState* mainThread = nullptr; // saved while no call runs
+    PyObject* module = nullptr;
+    PyObject* runFunction = nullptr;
+    PyObject* communicateFunction = nullptr;
+    std::string home;
+
+    void DropReferences()
+    {
+        Py_CLEAR(runFunction);
+        Py_CLEAR(communicateFunction);
+        Py_CLEAR(module);
+    }
+};
+
+namespace {
+
+// Holds the interpreter's lock for one call from the user-interface thread.
+class GilHold
+{
+public:
+    GilHold() : m_state(PyGILState_Ensure()) {}
+    ~GilHold() { PyGILState_Release(m_state); }
+    GilHold(const GilHold&) = delete;
+    GilHold& operator=(const GilHold&) = delete;
+
+private:
+    PyGILState_STATE m_state;
+};
+
+} // namespace
+
+TEmbeddedPython::TEmbeddedPython(TEmbeddedPythonHost& host)
+    : m_host(host), m_handles(std::make_unique<Handles>())
+{
+}
+
+TEmbeddedPython::~TEmbeddedPython()
+{
+    if (m_enabled)
+        ShutdownEmbeddedPython();
+}
+
+std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
+{
+    return JoinPath(SearchPathEntries(home, scriptsFolder));
+}
+
+bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
+{
+    if (on != m_enabled) {
+        if (on)
+            InitEmbeddedPython();
+        else
+            ShutdownEmbeddedPython();
+    }
+    return m_enabled;
+}
+
+bool TEmbeddedPython::InitEmbeddedPython()
+{
+    m_enabled = false;
+    const std::string home = StripOuterSlashes(m_host.EmbeddedPythonHome());
+    if (home.empty()) {
+        ReportEmbeddedPythonError(kNoHomeReport, true);
+        return false;
+    }
+    if (!HomeHoldsLinkedStandardLibrary(home)) {
+        ReportEmbeddedPythonError(LibraryNotLoadedReport(), true);
+        return false;
+    }
+    try {
+        if (StartInterpreter(home) && LoadEmbedderModule())
+            AnnounceModule(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
+    } catch (...) {
+        m_host.ShowMessage("EXCEPTION Py_Initialize");
+        ReportEmbeddedPythonError("Exception while trying to initialize embedded python.", true);
+        if (m_enabled)
+            ShutdownEmbeddedPython();
+        m_enabled = false;
+    }
+    if (m_enabled)
+        m_reinitialise = false;
+    return m_enabled;
+}
+
+bool TEmbeddedPython::StartInterpreter(const std::string& home)
+{
+    PyPreConfig preconfig;
+    PyPreConfig_InitIsolatedConfig(&preconfig);
+    preconfig.utf8_mode = 1; // as the child processes get PYTHONUTF8=1
+    PyStatus status = Py_PreInitialize(&preconfig);
+    if (!PyStatus_Exception(status)) {
+        PyConfig config;
+        PyConfig_InitIsolatedConfig(&config);
+        config.write_bytecode = 0;
+        config.install_signal_handlers = 0;
+        config.parse_argv = 0;
+        status = PyConfig_SetBytesString(&config, &config.home, home.c_str());
+        if (!PyStatus_Exception(status))
+            status = Py_InitializeFromConfig(&config);
+        PyConfig_Clear(&config);
+    }
+    m_enabled = !PyStatus_Exception(status) && Py_IsInitialized() != 0;
+    if (!m_enabled) {
+        ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
+        return false;
+    }
+    m_handles->home = home;
+    m_host.LogMessage("Initializing embedded Python (" + home + ").");
+    ExtendSearchPath(home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
+    m_handles->mainThread = PyEval_SaveThread();
+    return true;
+}
+
+void TEmbeddedPython::AnnounceModule(const std::string& scriptsFolder)
+{
+    m_host.LogMessage("Embedded python reports EARLY search path: " + SearchPathText());
+    Communicate("AddStuffFromHomeDir", StripOuterSlashes(m_handles->home));
+    Communicate("AddStuffFromScriptBaseDir", scriptsFolder);
+    m_host.LogMessage("Embedded python reports late search path: " + SearchPathText());
+    m_host.LogMessage("Embedded python reports python home: " + m_handles->home);
+    m_host.LogMessage("Embedded python info: " + Communicate("GetInfo", ""));
+}
+
+std::string TEmbeddedPython::SearchPathText()
+{
+    if (!m_enabled)
+        return "";
+    GilHold gil;
+    return SysPathText();
+}
+
+void TEmbeddedPython::ExtendSearchPath(const std::string& home, const std::string& scriptsFolder)
+{
+    const std::vector<std::string> entries = SearchPathEntries(home, scriptsFolder);
+    PyObject* path = PySys_GetObject("path"); // borrowed
+    std::string own = SysPathText();
+    m_host.LogMessage("Pre-init setting python path to: " + JoinPath(entries) + (own.empty() ? "" : ":") + own + ".");
+    if (path != nullptr && PyList_Check(path)) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            PyObject* entry = MakeText(entries[i]);
+            if (entry == nullptr || PyList_Insert(path, static_cast<Py_ssize_t>(i), entry) != 0)
+                PyErr_Clear();
+            Py_XDECREF(entry);
+        }
+    }
+    m_host.LogMessage("Confirming search path: " + SysPathText());
+}
+
+bool TEmbeddedPython::LoadEmbedderModule()
+{
+    const char* missing = nullptr;
+    {
+        GilHold gil;
+        m_handles->module = PyImport_ImportModule(kModuleName);
+        if (m_handles->module != nullptr) {
+            m_handles->runFunction = PyObject_GetAttrString(m_handles->module, kRunFunctionName);
+            if (m_handles->runFunction == nullptr) {
+                missing = kRunFunctionName;
+            } else {
+                m_handles->communicateFunction = PyObject_GetAttrString(m_handles->module, kCommunicateFunctionName);
+                if (m_handles->communicateFunction == nullptr)
+                    missing = kCommunicateFunctionName;
+            }
+        }
+    }
+    if (m_handles->module == nullptr) {
+        ReportEmbeddedPythonError("Initialized Embedded Python, but failed to import MvqEmbedderModule.", true);
+        ShutdownEmbeddedPython();
+        return false;
+    }
+    if (missing != nullptr) {
+        ReportEmbeddedPythonError(
+            std::string("Initialized Embedded Python, found embedder module, but failed to find function ") + missing +
+                ".",
+            true);
+        ShutdownEmbeddedPython();
+        return false;
+    }
+    if (!CommunicateIsOk("Initialize", "")) {
+        ReportEmbeddedPythonError("Initialized Embedded Python, found embedder module, but failed to call "
+                                  "Python_Run_CommunicateFunc_IsOk(\"Initialize\").",
+                                  true);
+        ShutdownEmbeddedPython();
+        return false;
+    }
+    return true;
+}
+
+bool TEmbeddedPython::ShutdownEmbeddedPython()
+{
+    m_reinitialise = false;
+    if (m_handles->communicateFunction != nullptr && !CommunicateIsOk("DeInitialize", ""))
+        ReportEmbeddedPythonError("Failed to call Python_Run_CommunicateFunc_IsOk(\"DeInitialize\").", false);
+    StopInterpreter();
+    return false;
+}
+
+void TEmbeddedPython::StopInterpreter()
+{
+    if (m_handles->mainThread != nullptr) {
+        PyEval_RestoreThread(m_handles->mainThread);
+        m_handles->mainThread = nullptr;
+    }
+    if (Py_IsInitialized()) {
+        m_handles->DropReferences();
+        Py_FinalizeEx();
+    }
+    m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
+    m_enabled = false;
+}
+
+void TEmbeddedPython::ReloadEmbeddedPython()
+{
+    if (!m_enabled)
+        return;
+    SetEmbeddedPythonEnabled(false);
+    SetEmbeddedPythonEnabled(true);
+    m_host.SetStatus("The embedded Python engine/scripts has been reloaded.");
+}
+
+bool TEmbeddedPython::CallModule(void* function, const std::string& first, const std::string& second,
+                                 std::string& answer, const CallReports& reports)
+{
+    bool success = false;
+    GilHold gil;
+    if (function == nullptr) {
+        ReportEmbeddedPythonError(reports.call, reports.showCall);
+        m_reinitialise = true;
+        return false;
+    }
+    PyObject* arguments = PyTuple_New(2);
+    PyObject* firstText = MakeText(first);
+    PyObject* secondText = firstText != nullptr ? MakeText(second) : nullptr;
+    if (firstText == nullptr)
+        ReportEmbeddedPythonError(reports.argument1, reports.showArgument1);
+    else if (secondText == nullptr)
+        ReportEmbeddedPythonError(reports.argument2, false);
+    if (arguments != nullptr && firstText != nullptr && secondText != nullptr) {
+        PyTuple_SetItem(arguments, 0, firstText); // the tuple takes both texts over
+        PyTuple_SetItem(arguments, 1, secondText);
+        firstText = secondText = nullptr;
+        PyObject* result = PyObject_CallObject(static_cast<PyObject*>(function), arguments);
+        if (result == nullptr)
+            ReportEmbeddedPythonError(reports.call, reports.showCall); // prints the pending traceback
+        else
+            success = TakeText(result, answer);
+        Py_XDECREF(result);
+    }
+    Py_XDECREF(firstText);
+    Py_XDECREF(secondText);
+    Py_XDECREF(arguments);
+    if (!success) {
+        PyErr_Clear();
+        m_reinitialise = true;
+    }
+    return success;
+}
+
+std::string TEmbeddedPython::Communicate(const std::string& command, const std::string& argument)
+{
+    if (!m_enabled)
+        return "ERROR: EMBEDDED PYTHON NOT ENABLED";
+    static const CallReports reports = {
+        "Failed to create argument 1 for invoking Python_Run_CommunicateFunc.", true,
+        "Failed to create argument 2 for invoking Python_Run_CommunicateFunc.",
+        "Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_Communicate.", true};
+    std::string answer;
+    if (!CallModule(m_handles->communicateFunction, command, argument, answer, reports))
+        answer.clear();
+    return answer;
+}
+
+bool TEmbeddedPython::CommunicateIsOk(const std::string& command, const std::string& argument)
+{
+    return Communicate(command, argument) == "ok";
+}
+
+bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::string& arguments,
+                                        std::string& output)
+{
+    output.clear();
+    if (m_reinitialise)
+        SetEmbeddedPythonEnabled(false);
+    if (!SetEmbeddedPythonEnabled(true))
+        return false;
+    static const CallReports reports = {
+        "Failed to create argument 1 for invoking Python_Run_MvqEmbedderRunSimFunc.", false,
+        "Failed to create argument 2 for invoking Python_Run_MvqEmbedderRunSimFunc.",
+        "Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_RunSim.", false};
+    if (!CallModule(m_handles->runFunction, program, arguments, output, reports)) {
+        output.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string TEmbeddedPython::TakeEmbeddedOutput()
+{
+    if (!m_enabled)
+        return "EMBEDDED PYTHON ERROR: INTERNALCERROR:PythonEmbeddingNotEnabled";
+    return Communicate("GetClearStdOutErr", "");
+}
+
+void TEmbeddedPython::ReportEmbeddedPythonError(const std::string& text, bool show)
+{
+    m_host.Beep();
+    const std::string report = "EMBEDDED PYTHON ERROR: " + text;
+    if (m_enabled && Py_IsInitialized()) {
+        GilHold gil;
+        if (PyErr_Occurred() != nullptr)
+            PyErr_Print();
+    }
+    m_host.LogMessage(report);
+    if (show)
+        m_host.ShowMessage(report);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The four kinds of script a pipeline stage runs, and the names that go with each.
+
+#include <string>
+
+enum ScriptKind : int {
+    ScriptKindPreprocess = 0,
+    ScriptKindSearch = 1,
+    ScriptKindPostprocess = 2,
+    ScriptKindOutput = 3,
+    // What ActiveScriptKind gives when the active page holds no script list.
+    ScriptKindNone = 4,
+};
+
+constexpr int ScriptKindCount = 4;
+
+// "preprocess", "search", "postprocess", "output"; "UNKNOWN" for any other index.
+std::string ScriptKindName(int kind);
+
+// Object names of the kind's main page and script grid; empty for other indexes.
+std::string ScriptPageNameForKind(int kind);
+std::string ScriptGridNameForKind(int kind);
+
+// The settings and project property that stores the kind's list ("Script_Search", ...).
+std::string ScriptPropertyNameForKind(int kind);

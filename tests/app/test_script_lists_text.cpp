@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "ScriptKinds.h"
+#include "ScriptListText.h"
+
+namespace {
+
+TEST(ScriptKinds, NamesOfEveryKindAndOfOthers)
+{
+    const struct {
+        int kind;
+        const char* name;
+        const char* grid;
+        const char* property;
+    } cases[] = {
+        {0, "preprocess", "NextGrid_Scripting_Preparse", "Script_Preprocess"},
+        {1, "search", "NextGrid_Scripting_Search", "Script_Search"},
+        {2, "postprocess", "NextGrid_Scripting_Postprocess", "Script_Postprocess"},
+        {3, "output", "NextGrid_Scripting_Output", "Script_Output"},
+        {4, "UNKNOWN", "", ""},
+        {-1, "UNKNOWN", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(ScriptKindName(c.kind), c.name);
+        EXPECT_EQ(ScriptGridNameForKind(c.kind), c.grid);
+        EXPECT_EQ(ScriptPropertyNameForKind(c.kind), c.property);
+    }
+}
+
+TEST(ScriptListText, SavesOneLinePerRowWithoutFinalLineBreak)
+{
+    const std::vector<ScriptEntryRow> rows = {
+        {true, "Web.Plain search (-n 5)", "Web.Plain search", "-n 5", "websearch"},
+        {false, "Out", "Out", "", "out"},
+    };
+    EXPECT_EQ(ScriptRowsToText(rows),
+              "id=websearch#&#label=Web.Plain search#&#opt=-n 5#&#desc=Web.Plain search (-n 5)#&#enab=True\r\n"
+              "id=out#&#label=Out#&#opt=#&#desc=Out#&#enab=False");
+    EXPECT_EQ(ScriptRowsToText({}), "");
+}
+
+TEST(ScriptListText, LoadsWhatItCan)
+{
+    const struct {
+        const char* text;
+        std::vector<ScriptEntryRow> rows;
+    } cases[] = {
+        {"enab=TRUE#&#id=x", {{true, "", "", "", "x"}}},
+        {"enab=yes#&#id=x", {{false, "", "", "", "x"}}},
+        {"enab=1", {{true, "", "", "", ""}}},
+        {"\r\n\r\n id = a #&# label = L \r\n\r\n\r\nid=b\r\n", {{false, "", "L", "", "a"}, {false, "", "", "", "b"}}},
+        {"junk line\r\n# id=c", {{}, {false, "", "", "", "c"}}},
+        {"opt=--q \"a=b\"#&#other=1", {{false, "", "", "--q \"a=b\"", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ScriptRowsFromText(c.text), c.rows);
+    }
+}
+
+TEST(ScriptListText, RoundTripKeepsEveryRow)
+{
+    const std::vector<ScriptEntryRow> rows = {
+        {true, "A.b (x y)", "A.b", "x y", "a"},
+        {false, "caf\xc3\xa9", "caf\xc3\xa9", "", "caf\xc3\xa9"},
+        {true, "", "", "", ""},
+        {true, "Same", "Same", "-n 1", "dup"},
+        {false, "Same", "Same", "-n 2", "dup"},
+    };
+    EXPECT_EQ(ScriptRowsFromText(ScriptRowsToText(rows)), rows);
+}
+
+TEST(ScriptListText, DescriptionAddsOptionsInParentheses)
+{
+    EXPECT_EQ(ScriptEntryDescription("Web.Plain", "-n 5"), "Web.Plain (-n 5)");
+    EXPECT_EQ(ScriptEntryDescription("Web.Plain", ""), "Web.Plain");
+}
+
+} // namespace

@@ -5,6 +5,16 @@
 
 namespace {
 
+} // namespace
+
+void PrintTo(const ScriptEntryRow& row, std::ostream* out)
+{
+    *out << "{" << row.enabled << ", '" << row.description << "', '" << row.label << "', '" << row.options << "', '"
+         << row.id << "'}";
+}
+
+namespace {
+
 TEST(ScriptKinds, NamesOfEveryKindAndOfOthers)
 {
     const struct {
@@ -50,7 +60,7 @@ TEST(ScriptListText, LoadsWhatItCan)
         {"enab=yes#&#id=x", {{false, "", "", "", "x"}}},
         {"enab=1", {{true, "", "", "", ""}}},
         {"\r\n\r\n id = a #&# label = L \r\n\r\n\r\nid=b\r\n", {{false, "", "L", "", "a"}, {false, "", "", "", "b"}}},
-        {"junk line\r\n# id=c", {{}, {false, "", "", "", "c"}}},
+        {"junk line\r\n# id=c\r\n#x#&#id=d", {{}, {}, {false, "", "", "", "d"}}},
         {"opt=--q \"a=b\"#&#other=1", {{false, "", "", "--q \"a=b\"", ""}}},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include "EmbeddedPython.h"
+#include "RecordingHosts.h"
+#include "TempFolder.h"
+
+namespace {
+
+std::string ScriptArguments(const TempFolder& temp, const std::string& before = "")
+{
+    temp.write("in.txt", "line one\r\n");
+    temp.write("out.txt", "");
+    return before + " --infile \"" + temp.file("in.txt") + "\" --outfile \"" + temp.file("out.txt") + "\"";
+}
+
+// A scripts folder holding a module of our own making.
+std::string ModuleFolder(const TempFolder& temp, const std::string& source)
+{
+    temp.write("mod/mvqembedder.py", source);
+    return temp.file("mod");
+}
+
+TEST(EmbeddedPython, StartsTalksAndStopsManyTimes)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true)) << (host.shown.empty() ? "" : host.shown.back());
+        EXPECT_TRUE(python.CommunicateIsOk("Initialize", ""));
+        EXPECT_NE(python.Communicate("GetInfo", "").find("Python 3."), std::string::npos);
+        std::string output;
+        EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+        EXPECT_EQ(python.TakeEmbeddedOutput(), "echo printed a line\n");
+        EXPECT_EQ(python.TakeEmbeddedOutput(), "");
+        EXPECT_FALSE(python.SetEmbeddedPythonEnabled(false));
+    }
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_EQ(host.beeps, 0);
+    EXPECT_EQ(host.CountLogged("Initializing embedded Python (" + LinkedPythonPrefix() + ")."), 3);
+    EXPECT_TRUE(host.Logged("Embedded python info: Python 3."));
+    EXPECT_TRUE(host.Logged("Pre-init setting python path to: " + host.scriptsFolder + "/lib:" + host.scriptsFolder +
+                            ":"));
+}
+
+TEST(EmbeddedPython, SearchPathPutsTheScriptsFirst)
+{
+    EXPECT_EQ(TEmbeddedPython::SearchPathPrefix("/p/Tools/Python3", "/p/Tools/scripts"),
+              "/p/Tools/scripts/lib:/p/Tools/scripts:/p/Tools/Python3/lib/" + PythonLibFolderName() +
+                  "/site-packages:/p/Tools/Python3/lib/" + PythonLibFolderName() + "/lib-dynload:/p/Tools/Python3/lib/" +
+                  PythonLibFolderName() + ":/p/Tools/Python3");
+}
+
+TEST(EmbeddedPython, StartFailuresAreReportedAndLeaveItOff)
+{
+    TempFolder temp;
+    const struct {
+        const char* name;
+        std::string home;
+        std::string scripts;
+        std::string report;
+    } cases[] = {
+        {"no home", "", ShippedScriptsFolder(),
+         "EMBEDDED PYTHON ERROR: You have configured the program to use an embedded version of Python.\r\n\r\n"
+         "However, the Python directory was either not configured"},
+        {"home without the standard library", temp.path(), ShippedScriptsFolder(),
+         "However, the Python dll (lib" + PythonLibFolderName() + ") could not be loaded.\r\n"},
+        {"no module", LinkedPythonPrefix(), temp.file("none"),
+         "EMBEDDED PYTHON ERROR: Initialized Embedded Python, but failed to import MvqEmbedderModule."},
+        {"missing function", LinkedPythonPrefix(),
+         ModuleFolder(temp, "def MvqGlobalCi_RunSimScriptFunc(p, a):\n    return ''\n"),
+         "EMBEDDED PYTHON ERROR: Initialized Embedded Python, found embedder module, but failed to find function "
+         "MvqGlobalCi_Communicate."},
+    };
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.home = c.home;
+        host.scriptsFolder = c.scripts;
+        host.shown.clear();
+        EXPECT_FALSE(python.SetEmbeddedPythonEnabled(true));
+        EXPECT_FALSE(python.IsEnabled());
+        ASSERT_EQ(host.shown.size(), 1u);
+        EXPECT_NE(host.shown[0].find(c.report), std::string::npos) << host.shown[0];
+    }
+    // After every kind of failure the interpreter starts again normally.
+    host.home = LinkedPythonPrefix();
+    host.scriptsFolder = ShippedScriptsFolder();
+    EXPECT_TRUE(python.SetEmbeddedPythonEnabled(true));
+}
+
+TEST(EmbeddedPython, InitializeMustAnswerExactlyOk)
+{
+    TempFolder temp;
+    RecordingEmbeddedHost host;
+    host.scriptsFolder = ModuleFolder(temp, "def MvqGlobalCi_RunSimScriptFunc(p, a):\n    return ''\n"
+                                            "def MvqGlobalCi_Communicate(c, a):\n    return 'OK'\n");
+    TEmbeddedPython python(host);
+    EXPECT_FALSE(python.SetEmbeddedPythonEnabled(true));
+    ASSERT_FALSE(host.shown.empty());
+    EXPECT_EQ(host.shown.back(), "EMBEDDED PYTHON ERROR: Initialized Embedded Python, found embedder module, but "
+                                 "failed to call Python_Run_CommunicateFunc_IsOk(\"Initialize\").");
+    EXPECT_TRUE(host.Logged("Failed to call Python_Run_CommunicateFunc_IsOk(\"DeInitialize\")."));
+    EXPECT_FALSE(python.IsEnabled());
+}
+
+TEST(EmbeddedPython, FailedScriptKeepsItsTracebackAndRestartsBeforeTheNextRun)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    std::string output;
+    EXPECT_FALSE(python.RunEmbeddedScript(TestDataDir() + "scripts/raise_error.py", ScriptArguments(temp), output));
+    EXPECT_TRUE(python.NeedsReinitialise());
+    EXPECT_TRUE(python.IsEnabled());
+    EXPECT_TRUE(host.shown.empty());
+    EXPECT_EQ(host.beeps, 1);
+    EXPECT_TRUE(host.Logged("EMBEDDED PYTHON ERROR: Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_RunSim."));
+    const std::string printed = python.TakeEmbeddedOutput();
+    EXPECT_NE(printed.find("before raise"), std::string::npos);
+    EXPECT_NE(printed.find("ValueError: boom from script"), std::string::npos);
+    EXPECT_NE(printed.find("Traceback"), std::string::npos);
+
+    EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+    EXPECT_FALSE(python.NeedsReinitialise());
+    EXPECT_EQ(host.CountLogged("Initializing embedded Python ("), 2);
+}
+
+TEST(EmbeddedPython, NonZeroExitFails)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    std::string output;
+    EXPECT_FALSE(python.RunEmbeddedScript(TestDataDir() + "scripts/fail_exit.py", ScriptArguments(temp), output));
+    EXPECT_EQ(python.TakeEmbeddedOutput(), "going to fail\nScript ended with exit code 1.\n");
+}
+
+TEST(EmbeddedPython, ScriptFunctionReturningNoneFailsWithoutReport)
+{
+    TempFolder temp;
+    RecordingEmbeddedHost host;
+    host.scriptsFolder = ModuleFolder(temp, "def MvqGlobalCi_RunSimScriptFunc(p, a):\n    return None\n"
+                                            "def MvqGlobalCi_Communicate(c, a):\n    return 'ok'\n");
+    TEmbeddedPython python(host);
+    std::string output = "stale";
+    EXPECT_FALSE(python.RunEmbeddedScript("x.py", "", output));
+    EXPECT_EQ(output, "");
+    EXPECT_TRUE(python.NeedsReinitialise());
+    EXPECT_EQ(host.beeps, 0);
+}
+
+TEST(EmbeddedPython, ArgumentsReachSysArgvUnchanged)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py",
+                                         ScriptArguments(temp, "--label \"a\\\" --outfile \\\"evil.txt\" -x %CONFIGDIR%"),
+                                         output));
+    const std::string written = temp.read("out.txt");
+    EXPECT_NE(written.find("args=[\"--label\", \"a\\\" --outfile \\\"evil.txt\", \"-x\", \"%CONFIGDIR%\", \"--infile\""),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("input=\"line one\\r\\n\""), std::string::npos) << written;
+}
+
+TEST(EmbeddedPython, WhileOffNothingRuns)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    EXPECT_EQ(python.TakeEmbeddedOutput(), "EMBEDDED PYTHON ERROR: INTERNALCERROR:PythonEmbeddingNotEnabled");
+    EXPECT_EQ(python.Communicate("GetInfo", ""), "ERROR: EMBEDDED PYTHON NOT ENABLED");
+    python.ReloadEmbeddedPython();
+    EXPECT_TRUE(host.status.empty());
+    EXPECT_FALSE(python.IsEnabled());
+}
+
+TEST(EmbeddedPython, ReloadRestartsAndSaysSo)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true));
+    python.ReloadEmbeddedPython();
+    EXPECT_TRUE(python.IsEnabled());
+    ASSERT_EQ(host.status.size(), 1u);
+    EXPECT_EQ(host.status[0], "The embedded Python engine/scripts has been reloaded.");
+    EXPECT_EQ(host.CountLogged("Initializing embedded Python ("), 2);
+}
+
+} // namespace

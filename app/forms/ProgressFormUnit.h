@@ -87,8 +87,10 @@ protected:
 private:
     void BuildControls();
     void ScrollLogToEndIfFollowing();
+    void SetBarPosition(double percent);
 
     double m_stepSize = 1.0;
     double m_position = 0.0;
     bool m_followEnd = true;
+    int m_paragraphCount = 0;
 };

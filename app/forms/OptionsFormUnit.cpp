@@ -20,10 +20,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <limits>
 
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
+#include "Main_python.h"
 #include "OperationsLogView.h"
 #include "SearchCache.h"
 #include "Tkvtlog.h"
@@ -454,8 +456,9 @@ void TOptionsForm::SpeedButtonBrowseForPythonClick()
 
 void TOptionsForm::ButtonAutoDetectPythonPathClick()
 {
-    // Detection of an installed python3 arrives with the scripting work; it hands
-    // its result to ApplyDetectedPythonPath.
+    const char* searchPath = std::getenv("PATH");
+    const std::string found = DetectPythonExe(ProgramFolder("Tools"), LinkedPythonPrefix(), searchPath ? searchPath : "");
+    ApplyDetectedPythonPath(QString::fromStdString(found));
 }
 
 void TOptionsForm::TabSheet_OperationsLogShow()

@@ -54,3 +54,27 @@ public:
         return count;
     }
 };
+
+#include "ScriptRunner.h"
+
+class RecordingRunHost : public TScriptRunHost
+{
+public:
+    int mode = PythonModeChildProcess;
+    std::string pythonExe;
+    std::string cacheAge = "10080";
+    std::vector<std::string> log;
+    std::vector<std::string> status;
+    std::vector<std::string> errors;
+    int beeps = 0;
+    int pendingEventRounds = 0;
+
+    int InterpreterMode() override { return mode; }
+    std::string PythonExePath() override { return pythonExe; }
+    std::string CacheAgeText() override { return cacheAge; }
+    void LogMessage(const std::string& text) override { log.push_back(text); }
+    void SetStatus(const std::string& text) override { status.push_back(text); }
+    void Beep() override { ++beeps; }
+    void ProgressError(const std::string& text) override { errors.push_back(text); }
+    void ProcessPendingEvents() override { ++pendingEventRounds; }
+};

@@ -1,0 +1,206 @@
+#include "ScriptRunner.h"
+
+#include "EmbeddedPython.h"
+#include "Kvutils_commandparse.h"
+#include "Kvutils_mini.h"
+#include "Kvutils_win_mini.h"
+#include "Main_python.h"
+#include "ScriptContract.h"
+#include "ScriptIds.h"
+#include "Tfieldfile.h"
+#include "Ttoolfilemanager.h"
+
+namespace {
+
+const char* const kRule = "----------------------------------------";
+
+std::string JoinArguments(const std::string& own, const std::string& item, const std::string& files)
+{
+    std::string text = own;
+    if (!item.empty())
+        text += " " + item;
+    return text + files;
+}
+
+std::string MissingToolMessage(const std::string& id, const std::string& label)
+{
+    return "Script error. Could not find entry for script '" + id + "' (" + label +
+           ").  This could be because of a missing or renamed script.  Please locate the entry in your script lists "
+           "with this label and double-click to edit it.  Scripting aborted.";
+}
+
+} // namespace
+
+TScriptRunner::TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner& process, TEmbeddedPython& embedded,
+                             TScriptRunHost& host, TScriptFolders folders)
+    : m_catalogue(catalogue), m_process(process), m_embedded(embedded), m_host(host), m_folders(std::move(folders))
+{
+}
+
+bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::string& output, const std::string& id,
+                                   const std::string& label, const std::string& options,
+                                   const std::string& itemArguments)
+{
+    const TKvFileTool* tool = FindScriptTool(m_catalogue, id);
+    if (tool == nullptr) {
+        const std::string message = MissingToolMessage(id, label);
+        m_host.SetStatus(message);
+        m_host.Beep();
+        m_host.ProgressError(message);
+        return false;
+    }
+    const std::string program = ForwardSlashes(tool->GetField("commandlineapp", ""));
+    const ScriptArguments arguments = {EntryArguments(tool->GetField("startingargs", ""), options), itemArguments,
+                                       FileArgumentsTail()};
+    const bool embeddable = ToolFieldIsTrue(tool->GetField("embeddable", ""));
+    const std::string error =
+        RunScript(program, label, arguments, input, output, embeddable, tool->FilenameFolder());
+    if (error.empty())
+        return true;
+    m_host.Beep();
+    m_host.ProgressError("Script execution error: " + error + ".\r\nStopping..");
+    return false;
+}
+
+std::string TScriptRunner::RunScript(const std::string& program, const std::string& label,
+                                     const std::string& arguments, const std::string& input, std::string& output,
+                                     bool embeddable, const std::string& toolFolder)
+{
+    return RunScript(program, label, ScriptArguments{arguments, "", ""}, input, output, embeddable, toolFolder);
+}
+
+std::string TScriptRunner::RunScript(const std::string& program, const std::string& label,
+                                     const ScriptArguments& arguments, const std::string& input, std::string& output,
+                                     bool embeddable, const std::string& toolFolder)
+{
+    output.clear();
+    // A script must never read the previous run's input, and the program must never
+    // take the previous run's output for this run's: both writes are checked.
+    const std::string inputName = ScriptInputFileName(label);
+    const std::string outputName = ScriptOutputFileName(label);
+    const std::string inputFile = WriteTempTextFile(m_folders.tempFolder, inputName, input, false);
+    const std::string outputFile =
+        inputFile.empty() ? std::string() : WriteTempTextFile(m_folders.tempFolder, outputName, "", false);
+    if (inputFile.empty() || outputFile.empty()) {
+        std::string folder = m_folders.tempFolder;
+        AddTrailingBackslash(folder);
+        const std::string error =
+            "Could not write the temporary file " + folder + (inputFile.empty() ? inputName : outputName);
+        m_host.LogMessage(error);
+        return error;
+    }
+
+    const std::string pythonExe = m_host.PythonExePath();
+    const ScriptStart start = ChooseScriptStart(m_host.InterpreterMode(), program, embeddable, pythonExe);
+    ScriptVariableValues values;
+    values.toolsFolder = m_folders.toolsFolder;
+    values.configFolder = m_folders.configFolder;
+    values.cacheFolder = m_folders.cacheFolder;
+    values.pythonExe = pythonExe;
+    values.cacheAge = m_host.CacheAgeText();
+    values.toolFolder = toolFolder;
+    values.inputFile = inputFile;
+    values.outputFile = outputFile;
+    const Tstrstrmap variables = ScriptVariableTable(values);
+
+    std::string runProgram = ReplaceFieldsIn(program, variables);
+    std::string runArguments = JoinArguments(ReplaceFieldsIn(arguments.own, variables), arguments.item,
+                                             ReplaceFieldsIn(arguments.files, variables));
+    if (start == ScriptStart::PythonChild) {
+        runArguments = QuoteForArgument(ForwardSlashes(runProgram)) + " " + runArguments;
+        runProgram = ReplaceFieldsIn("%PYTHONPATH%", variables);
+    }
+
+    bool success = false;
+    if (start == ScriptStart::Embedded) {
+        ClearCaptured();
+        LogScriptCall("Embedded execution of '" + runProgram + "' with args: " + runArguments);
+        std::string returned;
+        success = m_embedded.RunEmbeddedScript(runProgram, runArguments, returned);
+        AppendCaptured(returned);
+        const std::string extra = m_embedded.TakeEmbeddedOutput();
+        if (!extra.empty())
+            AppendCaptured("\r\n" + extra);
+        m_host.ProcessPendingEvents();
+    } else {
+        success = ShellScript(runProgram, runArguments);
+    }
+
+    if (success) {
+        ReadTextFileLines(output, outputFile);
+        const std::string fatal = FindToolError(output);
+        if (!fatal.empty()) {
+            success = false;
+            if (!CapturedOutput().empty())
+                AppendCaptured("\r\n");
+            AppendCaptured("SCRIPT REPORTS FATAL ERROR: " + fatal);
+        }
+    }
+    if (success)
+        return "";
+
+    output.clear();
+    const std::string error = FailureText(start != ScriptStart::Embedded, runProgram, runArguments);
+    m_host.LogMessage(error);
+    return error;
+}
+
+std::string TScriptRunner::FailureText(bool shelled, const std::string& program, const std::string& arguments)
+{
+    std::string error = shelled ? m_process.TakeErrorStrings() : std::string();
+    if (error.empty()) {
+        error = "Script failed to execute (" + program + " " + arguments + ").";
+        if (!FileExistsPath(program.c_str()))
+            error += "  Script does not exist?";
+    }
+    const std::string captured = CapturedOutput();
+    if (!captured.empty())
+        error += std::string("\r\nOUTPUT/ERRORS FROM SCRIPT:\r\n") + kRule + "\r\n" + captured + "\r\n" + kRule + "\r\n";
+    return error;
+}
+
+bool TScriptRunner::ShellScript(const std::string& program, const std::string& arguments)
+{
+    m_host.LogMessage("Shelling '" + program + "' with args: " + arguments);
+    m_process.SetTempDir(m_folders.tempFolder);
+    m_process.SetCurrentDir(m_folders.tempFolder);
+    m_process.SetAppName(program);
+    m_process.SetComlineArgs(arguments);
+    ClearCaptured();
+    m_process.RunProcess();
+    return !m_process.AnyErrors() && m_process.ExitCode() == 0;
+}
+
+void TScriptRunner::TovAppRunnerProcessLineV2(const std::string& line)
+{
+    AppendCaptured(line + "\r\n");
+}
+
+void TScriptRunner::ReportRunnerError()
+{
+    m_host.Beep();
+    m_host.ProgressError("Script execution error, aborting..");
+}
+
+std::string TScriptRunner::CapturedOutput() const
+{
+    std::lock_guard<std::mutex> hold(m_capturedLock);
+    return m_captured;
+}
+
+void TScriptRunner::LogScriptCall(const std::string& text)
+{
+    m_host.LogMessage(text);
+}
+
+void TScriptRunner::ClearCaptured()
+{
+    std::lock_guard<std::mutex> hold(m_capturedLock);
+    m_captured.clear();
+}
+
+void TScriptRunner::AppendCaptured(const std::string& text)
+{
+    std::lock_guard<std::mutex> hold(m_capturedLock);
+    m_captured += text;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// Runs one script: writes its temporary input file, decides how it starts (embedded
+// interpreter, python3 child, or the file itself), fills in the path variables, runs
+// it, reads its temporary output file back and turns every failure into the error
+// text the user sees. Kept apart from the main window so tests drive it directly; the
+// window supplies the catalogue, the process runner, the interpreter and a host.
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class TEmbeddedPython;
+class TKvFileToolManager;
+
+// The process runner as a script run drives it (the main window's TTovAppRunner).
+class TScriptProcessRunner
+{
+public:
+    virtual ~TScriptProcessRunner() = default;
+    virtual void SetTempDir(const std::string& folder) = 0;
+    virtual void SetCurrentDir(const std::string& folder) = 0;
+    virtual void SetAppName(const std::string& program) = 0;
+    virtual void SetComlineArgs(const std::string& arguments) = 0;
+    // Starts the program and returns when its end has been processed; output lines
+    // reach TScriptRunner::TovAppRunnerProcessLineV2 meanwhile.
+    virtual bool RunProcess() = 0;
+    virtual bool AnyErrors() = 0;
+    virtual uint32_t ExitCode() = 0;
+    // The runner's error text; reading empties it.
+    virtual std::string TakeErrorStrings() = 0;
+};
+
+// What a run needs from the main window: the options of the moment, its folders, and
+// the places where reports go.
+class TScriptRunHost
+{
+public:
+    virtual ~TScriptRunHost() = default;
+    virtual int InterpreterMode() = 0;
+    virtual std::string PythonExePath() = 0;
+    virtual std::string CacheAgeText() = 0;
+    // Operations log, flushed and without a time stamp.
+    virtual void LogMessage(const std::string& text) = 0;
+    virtual void SetStatus(const std::string& text) = 0;
+    virtual void Beep() = 0;
+    // The progress dialog's error line, which also stops the run.
+    virtual void ProgressError(const std::string& text) = 0;
+    virtual void ProcessPendingEvents() = 0;
+};
+
+struct TScriptFolders {
+    std::string tempFolder;   // where the temporary files go; children start there
+    std::string toolsFolder;  // no trailing separator
+    std::string configFolder; // with its trailing separator
+    std::string cacheFolder;
+};
+
+// A script's arguments in the three parts that are treated differently.
+struct ScriptArguments {
+    // The tool's startingargs and the entry's options: path variables apply.
+    std::string own;
+    // One item's quoted values (search stage): passed on byte for byte.
+    std::string item;
+    // The tail that names the temporary files: path variables apply.
+    std::string files;
+};
+
+class TScriptRunner
+{
+public:
+    TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner& process, TEmbeddedPython& embedded,
+                  TScriptRunHost& host, TScriptFolders folders);
+
+    void SetFolders(const TScriptFolders& folders) { m_folders = folders; }
+
+    // Runs the entry's tool; false after any failure, which is already reported.
+    // itemArguments come from ItemArguments() and are never touched by the variables.
+    bool RunScriptEntry(int kind, const std::string& input, std::string& output, const std::string& id,
+                        const std::string& label, const std::string& options,
+                        const std::string& itemArguments = "");
+    // The error text; empty on success.
+    std::string RunScript(const std::string& program, const std::string& label, const ScriptArguments& arguments,
+                          const std::string& input, std::string& output, bool embeddable,
+                          const std::string& toolFolder);
+    std::string RunScript(const std::string& program, const std::string& label, const std::string& arguments,
+                          const std::string& input, std::string& output, bool embeddable,
+                          const std::string& toolFolder);
+    bool ShellScript(const std::string& program, const std::string& arguments);
+
+    // The runner's OnProcessLineV2 (worker thread) and OnError (user-interface thread).
+    void TovAppRunnerProcessLineV2(const std::string& line);
+    void ReportRunnerError();
+
+    std::string CapturedOutput() const;
+    void LogScriptCall(const std::string& text);
+
+private:
+    void ClearCaptured();
+    void AppendCaptured(const std::string& text);
+    std::string FailureText(bool shelled, const std::string& program, const std::string& arguments);
+
+    TKvFileToolManager& m_catalogue;
+    TScriptProcessRunner& m_process;
+    TEmbeddedPython& m_embedded;
+    TScriptRunHost& m_host;
+    TScriptFolders m_folders;
+
+    mutable std::mutex m_capturedLock;
+    std::string m_captured;
+};

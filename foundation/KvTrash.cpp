@@ -14,10 +14,13 @@ namespace {
 
 constexpr int kMaxNameAttempts = 10000;
 
+// The trash below the user's data folder, which is created when it is missing.
 std::string TrashFolder()
 {
     const std::string dataHome = SpecialFolderPath(CSIDL_LOCAL_APPDATA);
-    return dataHome.empty() ? std::string() : dataHome + "/Trash";
+    if (dataHome.empty() || !ForceDirectoryPath(dataHome))
+        return {};
+    return dataHome + "/Trash";
 }
 
 // The trash holds other people's deleted files only if they can read the folder,

@@ -1,6 +1,4 @@
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +7,7 @@
 #include "KvConfigDir.h"
 #include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -17,41 +16,16 @@ namespace {
 
 const char* const kSubFolder = "Corvandel/Morvanta";
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char* name, const std::optional<std::string>& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 // A program folder and a home folder below one temporary folder; the documents
 // folder is HOME/Documents and the application-data folder HOME/.config.
 class ConfigDirTest : public ::testing::Test
 {
 protected:
     ConfigDirTest()
-        : m_home("HOME", temp.path() + "home"), m_config("XDG_CONFIG_HOME", std::nullopt),
-          m_appData("APPDATA", std::nullopt), m_exeDir("EXEDIR", std::nullopt)
     {
+        environment.set("HOME", temp.path() + "home");
+        for (const char* name : {"XDG_CONFIG_HOME", "APPDATA", "EXEDIR"})
+            environment.unset(name);
         fs::create_directories(programFolder);
         fs::create_directories(temp.path() + "home");
         OverrideProgramFolderForTesting(programFolder);
@@ -77,12 +51,7 @@ protected:
     const std::string programFolder = temp.path() + "prog/";
     const std::string documentsDefault = temp.path() + "home/Documents/Corvandel/Morvanta/";
     const std::string appDataFolder = temp.path() + "home/.config/";
-
-private:
-    ScopedEnvironment m_home;
-    ScopedEnvironment m_config;
-    ScopedEnvironment m_appData;
-    ScopedEnvironment m_exeDir;
+    ScopedEnvironment environment;
 };
 
 TEST(ReadConfigDirKey, FollowsTheKeyFileRules)
@@ -183,7 +152,7 @@ TEST_F(ConfigDirTest, ConfigDirValueForms)
 
 TEST_F(ConfigDirTest, FolderVariableThatAlreadyNamesTheProgramGetsNoSubFolder)
 {
-    ScopedEnvironment config("XDG_CONFIG_HOME", temp.path() + "Morvanta-settings");
+    environment.set("XDG_CONFIG_HOME", temp.path() + "Morvanta-settings");
     WriteKeyFile("ConfigDir.ini", "CONFIGDIR=%APPDATA%\n");
     EXPECT_EQ(Choose().folder, temp.path() + "Morvanta-settings/");
 }

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,25 @@ std::vector<std::string> RelativePaths(const Scanner& scanner, const TempFolder&
     return paths;
 }
 
+void WriteFiles(const TempFolder& temp, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        temp.write(name, "x");
+}
+
+void Scan(Scanner& scanner, const std::string& folders, const std::string& patterns,
+          bool collectFolders = false, bool recurse = true)
+{
+    scanner.SetFilePatterns(patterns, collectFolders, recurse);
+    scanner.SetSearchFolders(folders);
+    scanner.ScanFolders(true);
+}
+
 std::vector<std::string> ScanTree(const TempFolder& temp, const std::string& folders,
                                   const std::string& patterns, bool recurse = true)
 {
     Scanner scanner;
-    scanner.SetFilePatterns(patterns, false, recurse);
-    scanner.SetSearchFolders(folders);
-    scanner.ScanFolders(true);
+    Scan(scanner, folders, patterns, false, recurse);
     return RelativePaths(scanner, temp);
 }
 
@@ -60,8 +73,7 @@ TEST(FileNamePart, CutsTheLabelOutOfThePath)
 TEST(FolderScanner, EntriesComePatternByPatternDepthFirstInNameOrder)
 {
     TempFolder temp;
-    for (const char* name : {"A/b.p1", "A/a.P1", "A/x.p2", "A/B/c.p1", "A/B/d.p2", "A/README", "A/C/e.p1"})
-        temp.write(name, "x");
+    WriteFiles(temp, {"A/b.p1", "A/a.P1", "A/x.p2", "A/B/c.p1", "A/B/d.p2", "A/README", "A/C/e.p1"});
     EXPECT_EQ(ScanTree(temp, temp.path() + "A", "*.p1|*.p2"),
               (std::vector<std::string>{"A/a.P1", "A/b.p1", "A/B/c.p1", "A/C/e.p1", "A/x.p2", "A/B/d.p2"}));
     EXPECT_EQ(ScanTree(temp, temp.path() + "A", "*.p1", false),
@@ -85,8 +97,7 @@ TEST(FolderScanner, SkipsOldJunkAndDisabledFoldersByExactName)
 TEST(FolderScanner, LinkedFoldersAreNotEntered)
 {
     TempFolder temp;
-    temp.write("T/real/a.tool", "x");
-    temp.write("outside/b.tool", "x");
+    WriteFiles(temp, {"T/real/a.tool", "outside/b.tool"});
     fs::create_directory_symlink(temp.path() + "outside", temp.path() + "T/linked");
     fs::create_directory_symlink(temp.path() + "T", temp.path() + "T/real/loop");
     EXPECT_EQ(ScanTree(temp, temp.path() + "T", "*.tool"), (std::vector<std::string>{"T/real/a.tool"}));
@@ -118,13 +129,9 @@ TEST(FolderScanner, SearchFolderListRules)
 TEST(FolderScanner, LaterEntriesWithAnEarlierLabelAreMarkedDuplicate)
 {
     TempFolder temp;
-    temp.write("T/web.tool", "x");
-    temp.write("T/web.old.tool", "x");
-    temp.write("T/other.tool", "x");
+    WriteFiles(temp, {"T/web.tool", "T/web.old.tool", "T/other.tool"});
     Scanner scanner;
-    scanner.SetFilePatterns("*.tool", false, true);
-    scanner.SetSearchFolders(temp.path() + "T");
-    scanner.ScanFolders(true);
+    Scan(scanner, temp.path() + "T", "*.tool");
     ASSERT_EQ(RelativePaths(scanner, temp),
               (std::vector<std::string>{"T/other.tool", "T/web.old.tool", "T/web.tool"}));
     EXPECT_FALSE(scanner.Entries[0]->IsDuplicate);
@@ -143,13 +150,10 @@ TEST(FolderScanner, LaterEntriesWithAnEarlierLabelAreMarkedDuplicate)
 TEST(FolderScanner, CollectsMatchingFoldersInsteadOfFiles)
 {
     TempFolder temp;
-    temp.write("T/one.pack/x", "x");
-    temp.write("T/two.pack", "a file, not a folder");
-    temp.write("T/sub/three.pack/y", "x");
+    // two.pack is a file, not a folder.
+    WriteFiles(temp, {"T/one.pack/x", "T/two.pack", "T/sub/three.pack/y"});
     Scanner scanner;
-    scanner.SetFilePatterns("*.pack", true, true);
-    scanner.SetSearchFolders(temp.path() + "T");
-    scanner.ScanFolders(true);
+    Scan(scanner, temp.path() + "T", "*.pack", true);
     EXPECT_EQ(RelativePaths(scanner, temp), (std::vector<std::string>{"T/one.pack", "T/sub/three.pack"}));
 }
 
@@ -165,12 +169,9 @@ public:
 TEST(FolderScanner, HooksSteerTheWalk)
 {
     TempFolder temp;
-    temp.write("T/a.tool", "x");
-    temp.write("T/sub/b.tool", "x");
+    WriteFiles(temp, {"T/a.tool", "T/sub/b.tool"});
     TopLevelScanner scanner;
-    scanner.SetFilePatterns("*.tool", false, true);
-    scanner.SetSearchFolders(temp.path() + "T/");
-    scanner.ScanFolders(true);
+    Scan(scanner, temp.path() + "T/", "*.tool");
     EXPECT_EQ(RelativePaths(scanner, temp), (std::vector<std::string>{"T/a.tool"}));
     EXPECT_EQ(scanner.entered, (std::vector<std::string>{temp.path() + "T"}));
     EXPECT_EQ(scanner.WalkFolder("", "*.tool", true, false), 0);

@@ -42,7 +42,7 @@ TEST(EmbedderSplitter, AgreesWithTheProcessEngine)
 
     QProcess python;
     python.start(QString::fromStdString(LinkedPythonPrefix() + "/bin/python3"),
-                 {"-I", "-c",
+                 {"-I", "-B", "-c",
                   "import json, sys\n"
                   "sys.path.insert(0, sys.argv[1])\n"
                   "import mvqembedder\n"

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -284,6 +286,33 @@ TEST(ProcessEngineRun, BareNameIsFoundOnPath)
     engine.StopProcess(true, -1);
     EXPECT_EQ(Describe(engine.lines), "<found>");
     EXPECT_EQ(engine.ExitCode(), 0u);
+}
+
+// The nice value field of /proc/PID/stat, or -100 when unreadable.
+int NiceValueOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -100;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields from the state (3rd) on; the nice value is the 19th.
+    for (int index = 3; index <= 19 && fields >> field; ++index) {
+    }
+    return field.empty() ? -100 : std::atoi(field.c_str());
+}
+
+TEST(ProcessEngineRun, PriorityClassBecomesTheChildsNiceValue)
+{
+    RecordingEngine engine;
+    engine.SetChildPriority(TovAppRunner::IdlePriorityClass);
+    ConfigureChild(engine, {"sleep", "60000"});
+    ASSERT_TRUE(engine.SpawnProcess());
+    EXPECT_EQ(NiceValueOf(static_cast<pid_t>(engine.ProcessId())), 19);
+    engine.StopProcess(true, 0);
 }
 
 TEST(ProcessEngineRun, SecondStartIsRefusedWithoutDisturbingTheFirst)

@@ -115,7 +115,7 @@ TEST(ProcessEngineLines, CutsChunksIntoLines)
         {"line across chunks", {"ab", "c\n", "d"}, {"abc", "d"}},
         {"leading LF", {"\nx\n"}, {"", "x"}},
         {"NUL dropped, rest kept", {std::string("a\0b\nc", 5)}, {"ab", "c"}},
-        {"long line in pieces", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
+        {"long line cut at the capacity", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
         {"full line then LF", {x2000 + "\n"}, {x2000}},
         {"full line across chunks", {std::string(1999, 'x'), "xy\n"}, {x2000, "y"}},
     };

@@ -9,17 +9,18 @@
 namespace {
 
 // Iterative wildcard match with back-tracking to the last "*"; linear in practice.
+// A "*" of the mask is always a wildcard, also where the name holds a "*" itself.
 bool WildcardMatch(const std::string& name, const std::string& mask)
 {
     std::size_t n = 0, m = 0;
     std::size_t starMask = std::string::npos, starName = 0;
     while (n < name.size()) {
-        if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
-            ++n;
-            ++m;
-        } else if (m < mask.size() && mask[m] == '*') {
+        if (m < mask.size() && mask[m] == '*') {
             starMask = m++;
             starName = n;
+        } else if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+            ++n;
+            ++m;
         } else if (starMask != std::string::npos) {
             m = starMask + 1;
             n = ++starName;
@@ -32,14 +33,14 @@ bool WildcardMatch(const std::string& name, const std::string& mask)
     return m == mask.size();
 }
 
-std::string JoinPath(const std::string& folder, const std::string& name)
+} // namespace
+
+std::string JoinFolderAndName(const std::string& folder, const std::string& name)
 {
-    if (!folder.empty() && folder.back() == '/')
+    if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
 }
-
-} // namespace
 
 bool MatchesFileMask(const std::string& name, const std::string& mask)
 {
@@ -58,7 +59,7 @@ bool ListFolderEntries(const std::string& folder, const std::string& mask, std::
         const std::string name = item->d_name;
         if (name == "." || name == ".." || !MatchesFileMask(name, mask))
             continue;
-        const std::string full = JoinPath(folder, name);
+        const std::string full = JoinFolderAndName(folder, name);
         struct stat linkInfo {};
         if (::lstat(full.c_str(), &linkInfo) != 0)
             continue;

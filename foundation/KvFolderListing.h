@@ -16,6 +16,10 @@ struct KvFolderEntry {
     uint64_t size = 0;
 };
 
+// folder + "/" + name without doubling a trailing "/"; an empty folder gives the bare
+// name, which the system resolves against the current directory.
+std::string JoinFolderAndName(const std::string& folder, const std::string& name);
+
 bool MatchesFileMask(const std::string& name, const std::string& mask);
 
 // False when the folder cannot be listed; entries then stays empty.

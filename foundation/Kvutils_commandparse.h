@@ -14,8 +14,8 @@
 // False only when text was empty.
 bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim);
 
-// Removes one leading slash (unless the text starts with two) and one trailing slash;
-// "/" and "\" both count. An absolute path keeps its leading "/".
+// Removes one trailing "/" or "\" and a single leading "\" (two are kept). A leading
+// "/" makes the path absolute and stays; "/" alone therefore becomes empty.
 std::string StripOuterSlashes(std::string text);
 
 // Writes text with every line end (CR, LF or CR LF) as CR LF. Reports a failed open,
@@ -55,8 +55,9 @@ std::string WriteTempTextFile(std::string folder, const std::string& name,
 using KvVariant = std::variant<std::monostate, bool, int64_t, double, std::string>;
 std::string VariantToText(const KvVariant& value);
 
-// Path relative to base when it lies below base (matched at a separator only),
-// otherwise the path unchanged.
+// Path relative to base when it lies below base (matched in its own letter case and
+// only at a "/"), otherwise the path unchanged. MakeAbsolutePath with the same base
+// turns the result back into the path.
 std::string MakeRelativePath(std::string path, std::string base);
 
 // Path joined to base unless it is already absolute (leading "/").

@@ -111,8 +111,9 @@ bool FileExistsPath(const char* path)
 std::string LowerCaseAscii(std::string text)
 {
     for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 'A' && byte <= 'Z')
+            c = static_cast<char>(byte + 32);
     }
     return text;
 }

@@ -1,0 +1,164 @@
+// Text helpers of the window-code interface: splitting, safe file names, integer
+// reading and variant text.
+
+#include "Kvutils.h"
+#include "Kvutils_commandparse.h"
+#include "Kvutils_mini.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// The window framework's trimming: every byte of code 32 or below goes at both ends.
+// Bytes from 128 up are text, never trimmed.
+std::string FrameworkTrimmed(const std::string& text)
+{
+    auto isBlankOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::string::size_type end = text.size();
+    while (end > 0 && isBlankOrControl(text[end - 1]))
+        --end;
+    std::string::size_type begin = 0;
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    return text.substr(begin, end - begin);
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Length of a hexadecimal prefix ("$", "x", "X", "0x", "0X") at pos, 0 when none.
+std::string::size_type HexPrefixLength(const std::string& text, std::string::size_type pos)
+{
+    if (pos < text.size() && (text[pos] == '$' || text[pos] == 'x' || text[pos] == 'X'))
+        return 1;
+    if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X'))
+        return 2;
+    return 0;
+}
+
+// Mirrors the class library's StrToInt: blanks, a sign, decimal or prefixed
+// hexadecimal digits up to the end, within the signed 32-bit range.
+bool ParseInt32(const std::string& text, int32_t& value)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size() && text[pos] == ' ')
+        ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    const std::string::size_type prefix = HexPrefixLength(text, pos);
+    const int base = prefix > 0 ? 16 : 10;
+    pos += prefix;
+    if (pos >= text.size())
+        return false;
+    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
+    int64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = HexDigitValue(text[pos]);
+        if (digit < 0 || digit >= base)
+            return false;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit)
+            return false;
+    }
+    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// The class library's general float format: up to 15 significant digits, "E" with an
+// unpadded exponent for very large and very small values, "." as separator.
+std::string FloatText(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (std::isinf(value))
+        return value < 0 ? "-INF" : "INF";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.15G", value);
+    std::string text = buffer;
+    const auto exponent = text.find('E');
+    if (exponent == std::string::npos)
+        return text;
+    std::string mantissa = text.substr(0, exponent);
+    std::string power = text.substr(exponent + 1);
+    const bool negativePower = !power.empty() && power[0] == '-';
+    if (!power.empty() && (power[0] == '+' || power[0] == '-'))
+        power.erase(0, 1);
+    const auto firstNonZero = power.find_first_not_of('0');
+    power = firstNonZero == std::string::npos ? "0" : power.substr(firstNonZero);
+    return mantissa + "E" + (negativePower ? "-" : "") + power;
+}
+
+} // namespace
+
+bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim)
+{
+    if (text.empty()) {
+        part.clear();
+        return false;
+    }
+    // Like the framework's Pos, an empty separator is never found, so a caller that
+    // loops until the text is used up always ends.
+    const auto pos = separator.empty() ? std::string::npos : text.find(separator);
+    if (pos == std::string::npos) {
+        part = trim ? FrameworkTrimmed(text) : text;
+        text.clear();
+        return true;
+    }
+    part = text.substr(0, pos);
+    text = text.substr(pos + separator.size());
+    if (trim) {
+        part = FrameworkTrimmed(part);
+        text = FrameworkTrimmed(text);
+    }
+    return true;
+}
+
+std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo)
+{
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '/' || byte == '\\')
+            c = '-';
+        else if (byte <= 13 || byte == '"' || byte == '*' || byte == ':' || byte == '<' || byte == '>'
+                 || byte == '?' || byte == '|')
+            c = '_';
+        else if ((byte == ' ' && blanksToo) || (byte == '.' && dotsToo))
+            c = '_';
+    }
+    return FrameworkTrimmed(name);
+}
+
+int32_t StrToIntDefault(const std::string& text, int32_t defaultValue)
+{
+    int32_t value = 0;
+    if (text.empty() || !ParseInt32(text, value))
+        return defaultValue;
+    return value;
+}
+
+std::string VariantToText(const KvVariant& value)
+{
+    struct Visitor {
+        std::string operator()(std::monostate) const { return {}; }
+        std::string operator()(bool flag) const { return flag ? "True" : "False"; }
+        std::string operator()(int64_t number) const { return std::to_string(number); }
+        std::string operator()(double number) const { return FloatText(number); }
+        std::string operator()(const std::string& text) const { return text; }
+    };
+    return std::visit(Visitor{}, value);
+}
+
+void ReplaceAllPlain(std::string& text, const std::string& search, const std::string& replacement)
+{
+    ReplaceAll(text, search, replacement);
+}

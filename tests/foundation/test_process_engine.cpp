@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProgram.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "Tovapprunner.h"
 
@@ -268,10 +269,10 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
               Describe({"env MV_A=1", "env MV_B=two words", "env MV_C=x", "env PATH unset",
                         std::string("cwd ") + canonical}));
 
-    setenv("MV_INHERITED_MARK", "yes", 1);
+    ScopedEnvironment environment;
+    environment.set("MV_INHERITED_MARK", "yes");
     RecordingEngine inheriting;
     RunChild(inheriting, {"env", "MV_INHERITED_MARK"});
-    unsetenv("MV_INHERITED_MARK");
     EXPECT_EQ(Describe(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 

@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProgram.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "Tovapprunner.h"
 
@@ -113,7 +116,7 @@ TEST(ProcessEngineLines, CutsChunksIntoLines)
         {"line across chunks", {"ab", "c\n", "d"}, {"abc", "d"}},
         {"leading LF", {"\nx\n"}, {"", "x"}},
         {"NUL dropped, rest kept", {std::string("a\0b\nc", 5)}, {"ab", "c"}},
-        {"long line in pieces", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
+        {"long line cut at the capacity", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
         {"full line then LF", {x2000 + "\n"}, {x2000}},
         {"full line across chunks", {std::string(1999, 'x'), "xy\n"}, {x2000, "y"}},
     };
@@ -266,10 +269,10 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
               Describe({"env MV_A=1", "env MV_B=two words", "env MV_C=x", "env PATH unset",
                         std::string("cwd ") + canonical}));
 
-    setenv("MV_INHERITED_MARK", "yes", 1);
+    ScopedEnvironment environment;
+    environment.set("MV_INHERITED_MARK", "yes");
     RecordingEngine inheriting;
     RunChild(inheriting, {"env", "MV_INHERITED_MARK"});
-    unsetenv("MV_INHERITED_MARK");
     EXPECT_EQ(Describe(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 
@@ -284,6 +287,33 @@ TEST(ProcessEngineRun, BareNameIsFoundOnPath)
     engine.StopProcess(true, -1);
     EXPECT_EQ(Describe(engine.lines), "<found>");
     EXPECT_EQ(engine.ExitCode(), 0u);
+}
+
+// The nice value field of /proc/PID/stat, or -100 when unreadable.
+int NiceValueOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -100;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Fields from the state (3rd) on; the nice value is the 19th.
+    for (int index = 3; index <= 19 && fields >> field; ++index) {
+    }
+    return field.empty() ? -100 : std::atoi(field.c_str());
+}
+
+TEST(ProcessEngineRun, PriorityClassBecomesTheChildsNiceValue)
+{
+    RecordingEngine engine;
+    engine.SetChildPriority(TovAppRunner::IdlePriorityClass);
+    ConfigureChild(engine, {"sleep", "60000"});
+    ASSERT_TRUE(engine.SpawnProcess());
+    EXPECT_EQ(NiceValueOf(static_cast<pid_t>(engine.ProcessId())), 19);
+    engine.StopProcess(true, 0);
 }
 
 TEST(ProcessEngineRun, SecondStartIsRefusedWithoutDisturbingTheFirst)

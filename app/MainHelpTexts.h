@@ -1,0 +1,10 @@
+#pragma once
+
+// The fixed help texts above the main pages, and the welcome text of the
+// introduction page. They are HTML; the markup is part of each text.
+
+#include <QString>
+
+// The text for a page caption ("Introduction", "1. Text Input", ...); empty for a
+// page without one.
+QString MainHelpText(const QString& pageCaption);

@@ -160,7 +160,7 @@ QWidget* TMainForm::AddMainPage(const char* name, const QString& caption)
 QLabel* TMainForm::AddHelpPanel(QWidget* page, const char* name)
 {
     const QString caption = MainPageControl->tabText(MainPageControl->indexOf(page));
-    auto* panel = Named(new QLabel(MainHelpText(caption)), name);
+    auto* panel = Named(new QLabel(HelpTextForLabel(MainHelpText(caption))), name);
     panel->setTextFormat(Qt::RichText);
     panel->setWordWrap(true);
     panel->setFrameShape(QFrame::StyledPanel);
@@ -206,7 +206,7 @@ void TMainForm::BuildPages()
                     Qt::AlignTop);
 
     TabSheetIntro = AddMainPage("TabSheetIntro", Introduction);
-    LabelIntroduction = Named(new QLabel(MainHelpText(Introduction)), "LabelIntroduction");
+    LabelIntroduction = Named(new QLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
     LabelIntroduction->setTextFormat(Qt::RichText);
     LabelIntroduction->setWordWrap(true);
     LabelIntroduction->setMargin(12);

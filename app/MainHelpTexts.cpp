@@ -1,5 +1,6 @@
 #include "MainHelpTexts.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "MainFormRules.h"
@@ -115,4 +116,15 @@ QString MainHelpText(const QString& pageCaption)
             "browser control.",
         });
     return {};
+}
+
+QString HelpTextForLabel(const QString& helpText)
+{
+    static const QRegularExpression fontSize(QStringLiteral("<FONT size=\"(\\d+)\">"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fontEnd(QStringLiteral("</FONT>"), QRegularExpression::CaseInsensitiveOption);
+    QString text = helpText;
+    text.replace(fontSize, QStringLiteral("<span style=\"font-size:\\1pt\">"));
+    text.replace(fontEnd, QStringLiteral("</span>"));
+    return text;
 }

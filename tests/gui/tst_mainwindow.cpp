@@ -18,6 +18,8 @@
 #include "AdvMemo.h"
 #include "AppWindows.h"
 #include "MainFormUnit.h"
+#include "MemoFindDialogs.h"
+#include "OneInstance.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "ScopedEnvironment.h"
@@ -311,6 +313,45 @@ private slots:
         QVERIFY(form.isVisible());
         form.HandleCloseRequest(1024, 98, 99);
         QVERIFY(!form.isVisible());
+    }
+
+    void aSecondStartIsAnnouncedInTheStatusBar()
+    {
+        TAppWindows windows;
+        TOneInstance guard(QStringLiteral("MvTest-notice-%1").arg(QCoreApplication::applicationPid()));
+        windows.MainForm->AttachOneInstance(&guard);
+        emit guard.OnInstanceStarted({QStringLiteral("ignored")});
+        QCOMPARE(windows.MainForm->StatusPanelText->text(),
+                 QStringLiteral("You have attempted to start a second instance; activating first."));
+    }
+
+    void findAndReplaceInTheInputPane()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.AdvMemoInput->setPlainText(QStringLiteral("apple pie\nApple tart\npear"));
+        QStringList told;
+        form.AdvMemoFindDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
+        form.AdvMemoFindReplaceDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
+
+        TAdvMemoFindDialog& find = *form.AdvMemoFindDialog_Input;
+        find.EditFindText->setText(QStringLiteral("apple"));
+        find.ButtonFindNextClick();
+        find.ButtonFindNextClick();
+        QCOMPARE(form.AdvMemoInput->textCursor().selectedText(), QStringLiteral("Apple"));
+        find.ButtonFindNextClick();  // no wrapping round
+        QCOMPARE(told, QStringList{QStringLiteral("Finished searching the document. The search item was not found.")});
+
+        TAdvMemoFindReplaceDialog& replace = *form.AdvMemoFindReplaceDialog_Input;
+        replace.EditFindText->setText(QStringLiteral("apple"));
+        replace.EditReplaceText->setText(QStringLiteral("plum"));
+        replace.CheckBoxMatchCase->setChecked(true);
+        replace.ButtonReplaceAllClick();
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("plum pie\nApple tart\npear"));
+        replace.ButtonReplaceAllClick();
+        QCOMPARE(told.last(), QStringLiteral("Text not found"));
+        form.AdvMemoInput->undo();
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("apple pie\nApple tart\npear"));
     }
 };
 

@@ -25,6 +25,7 @@
 #include "OperationsLogEcho.h"
 #include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
+#include "TTovAppRunner.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ TMainForm::~TMainForm()
     // The log's echo lives on the options dialog, which may already be gone; the log
     // itself writes its end banner when it is destroyed after this body.
     OperationsLog.DetachEcho();
+    // The runner's handlers write into members of this window: it goes (ending a
+    // child that still runs) before they do.
+    delete TovAppRunner;
+    TovAppRunner = nullptr;
 }
 
 void TMainForm::BuildWindow()
@@ -126,6 +131,8 @@ void TMainForm::BuildWindow()
 
     TimerDelayedProgressClose = Named(new QTimer(this), "TimerDelayedProgressClose");
     TimerDelayedProgressClose->setInterval(1000);
+
+    TovAppRunner = Named(new TTovAppRunner(this), "TovAppRunner");
 }
 
 void TMainForm::BuildMenus()

@@ -42,6 +42,7 @@ class TProgressForm;
 class TQzOptionsTree_Connector;
 class TScriptForm;
 class TSessionEndSignals;
+class TTovAppRunner;
 
 // Script id (lower case) to the index of its tool in the tool catalogue.
 using Tstrvpmap = std::map<std::string, int>;
@@ -141,6 +142,8 @@ public:
     TAdvMemoFindReplaceDialog* AdvMemoFindReplaceDialog_Input = nullptr;
 
     QTimer* TimerDelayedProgressClose = nullptr;
+    // Runs every script that is started as a child process.
+    TTovAppRunner* TovAppRunner = nullptr;
 
     // ---- The other windows, created by the entry function after this one ----
     TOptionsForm* OptionsForm = nullptr;

@@ -143,6 +143,12 @@ void TMainForm::ScanToolFiles()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // While a run holds the windows disabled the user cannot close this one, as on
+    // any desktop where a disabled window takes no input; requests from code still do.
+    if (event->spontaneous() && !isEnabled()) {
+        event->ignore();
+        return;
+    }
     bool canClose = false;
     FormCloseQuery(canClose);
     if (canClose)

@@ -160,7 +160,15 @@ void TMainForm::BuildMenus()
 QWidget* TMainForm::AddMainPage(const char* name, const QString& caption)
 {
     auto* page = Named(new QWidget, name);
+    PageLayout(page);
     MainPageControl->addTab(page, caption);
+    return page;
+}
+
+QWidget* TMainForm::AddStepPage(const char* name, const QString& caption, const char* helpName, QLabel*& helpPanel)
+{
+    QWidget* page = AddMainPage(name, caption);
+    helpPanel = AddHelpPanel(page, helpName);
     return page;
 }
 
@@ -205,12 +213,12 @@ void TMainForm::BuildPages()
     using namespace MainPages;
 
     TabSheetInternal = AddMainPage("TabSheetInternal", QStringLiteral("Internal"));
-    PageLayout(TabSheetInternal)->addWidget(new QLabel(QStringLiteral("INTERNAL")));
+    TabSheetInternal->layout()->addWidget(new QLabel(QStringLiteral("INTERNAL")));
 
     TabSheetDefaultMissingNodePage = AddMainPage("TabSheetDefaultMissingNodePage", QStringLiteral("Blank Parent Page"));
-    PageLayout(TabSheetDefaultMissingNodePage)
-        ->addWidget(new QLabel(QStringLiteral("Choose one of the sub-pages on the left for specific options..")), 0,
-                    Qt::AlignTop);
+    auto* blankText = new QLabel(QStringLiteral("Choose one of the sub-pages on the left for specific options.."));
+    blankText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    TabSheetDefaultMissingNodePage->layout()->addWidget(blankText);
 
     TabSheetIntro = AddMainPage("TabSheetIntro", Introduction);
     LabelIntroduction = Named(new QLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
@@ -218,11 +226,9 @@ void TMainForm::BuildPages()
     LabelIntroduction->setWordWrap(true);
     LabelIntroduction->setMargin(12);
     LabelIntroduction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    PageLayout(TabSheetIntro)->addWidget(LabelIntroduction, 1);
+    TabSheetIntro->layout()->addWidget(LabelIntroduction);
 
-    TabSheetInput = AddMainPage("TabSheetInput", TextInput);
-    PageLayout(TabSheetInput);
-    PanelHelp_Input = AddHelpPanel(TabSheetInput, "PanelHelp_Input");
+    TabSheetInput = AddStepPage("TabSheetInput", TextInput, "PanelHelp_Input", PanelHelp_Input);
     AdvMemoInput = Named(new TAdvMemo, "AdvMemoInput");
     AdvMemoInput->setLineWrapMode(QPlainTextEdit::NoWrap);
     AdvMemoInput->setTabChangesFocus(true);
@@ -230,36 +236,24 @@ void TMainForm::BuildPages()
     TabSheetInput->layout()->addWidget(AdvMemoInput);
     BuildInputPopupMenu();
 
-    TabSheet_Preprocess = AddMainPage("TabSheet_Preprocess", ManipulateInput);
-    PageLayout(TabSheet_Preprocess);
-    PanelHelp_Preprocess = AddHelpPanel(TabSheet_Preprocess, "PanelHelp_Preprocess");
+    TabSheet_Preprocess = AddStepPage("TabSheet_Preprocess", ManipulateInput, "PanelHelp_Preprocess", PanelHelp_Preprocess);
     NextGrid_Scripting_Preparse = AddScriptGrid(TabSheet_Preprocess, "NextGrid_Scripting_Preparse");
 
-    TabSheetParsedInput = AddMainPage("TabSheetParsedInput", ParsedInputLines);
-    PageLayout(TabSheetParsedInput);
-    PanelHelp_Parsed = AddHelpPanel(TabSheetParsedInput, "PanelHelp_Parsed");
+    TabSheetParsedInput = AddStepPage("TabSheetParsedInput", ParsedInputLines, "PanelHelp_Parsed", PanelHelp_Parsed);
     NextGrid_ParsedInput = Named(new QTreeWidget, "NextGrid_ParsedInput");
     TabSheetParsedInput->layout()->addWidget(NextGrid_ParsedInput);
 
-    TabSheetSearchConfig = AddMainPage("TabSheetSearchConfig", SearchConfiguration);
-    PageLayout(TabSheetSearchConfig);
-    PanelHelp_Search = AddHelpPanel(TabSheetSearchConfig, "PanelHelp_Search");
+    TabSheetSearchConfig = AddStepPage("TabSheetSearchConfig", SearchConfiguration, "PanelHelp_Search", PanelHelp_Search);
     NextGrid_Scripting_Search = AddScriptGrid(TabSheetSearchConfig, "NextGrid_Scripting_Search");
 
-    TabSheetScoreOverides = AddMainPage("TabSheetScoreOverides", ScoreOverides);
-    PageLayout(TabSheetScoreOverides);
-    PanelHelp_ScoreOveride = AddHelpPanel(TabSheetScoreOverides, "PanelHelp_ScoreOveride");
+    TabSheetScoreOverides = AddStepPage("TabSheetScoreOverides", ScoreOverides, "PanelHelp_ScoreOveride", PanelHelp_ScoreOveride);
     AdvMemo_ScoreOverides = Named(new TAdvMemo, "AdvMemo_ScoreOverides");
     TabSheetScoreOverides->layout()->addWidget(AdvMemo_ScoreOverides);
 
-    TabSheetPostProcess = AddMainPage("TabSheetPostProcess", PostProcess);
-    PageLayout(TabSheetPostProcess);
-    PanelHelp_PostProcess = AddHelpPanel(TabSheetPostProcess, "PanelHelp_PostProcess");
+    TabSheetPostProcess = AddStepPage("TabSheetPostProcess", PostProcess, "PanelHelp_PostProcess", PanelHelp_PostProcess);
     NextGrid_Scripting_Postprocess = AddScriptGrid(TabSheetPostProcess, "NextGrid_Scripting_Postprocess");
 
-    TabSheetResultGrid = AddMainPage("TabSheetResultGrid", ResultGrid);
-    PageLayout(TabSheetResultGrid);
-    PanelHelp_ResultGrid = AddHelpPanel(TabSheetResultGrid, "PanelHelp_ResultGrid");
+    TabSheetResultGrid = AddStepPage("TabSheetResultGrid", ResultGrid, "PanelHelp_ResultGrid", PanelHelp_ResultGrid);
     LabelScoreThreshold = Named(
         new QLabel(QStringLiteral("Scores below this threshold value will not be included in final output:")),
         "LabelScoreThreshold");
@@ -277,14 +271,10 @@ void TMainForm::BuildPages()
     NextGrid_Results = Named(new QTreeWidget, "NextGrid_Results");
     TabSheetResultGrid->layout()->addWidget(NextGrid_Results);
 
-    TabSheetOutputFormat = AddMainPage("TabSheetOutputFormat", OutputConfiguration);
-    PageLayout(TabSheetOutputFormat);
-    PanelHelp_OutputConfig = AddHelpPanel(TabSheetOutputFormat, "PanelHelp_OutputConfig");
+    TabSheetOutputFormat = AddStepPage("TabSheetOutputFormat", OutputConfiguration, "PanelHelp_OutputConfig", PanelHelp_OutputConfig);
     NextGrid_Scripting_Output = AddScriptGrid(TabSheetOutputFormat, "NextGrid_Scripting_Output");
 
-    TabSheetOutputView = AddMainPage("TabSheetOutputView", OutputPreview);
-    PageLayout(TabSheetOutputView);
-    PanelHelp_OutputPreview = AddHelpPanel(TabSheetOutputView, "PanelHelp_OutputPreview");
+    TabSheetOutputView = AddStepPage("TabSheetOutputView", OutputPreview, "PanelHelp_OutputPreview", PanelHelp_OutputPreview);
     BuildOutputPages();
     TabSheetOutputView->layout()->addWidget(PageControlOutput);
 }

@@ -291,6 +291,8 @@ private:
     void BuildPages();
     QWidget* BuildButtonRow();
     QWidget* AddMainPage(const char* name, const QString& caption);
+    // A numbered step's page with its help panel on top.
+    QWidget* AddStepPage(const char* name, const QString& caption, const char* helpName, QLabel*& helpPanel);
     QLabel* AddHelpPanel(QWidget* page, const char* name);
     QTreeWidget* AddScriptGrid(QWidget* page, const char* name);
     void BuildInputPopupMenu();

@@ -94,6 +94,29 @@ TAdvMemoFindDialogBase::TAdvMemoFindDialogBase(QPlainTextEdit* memo, const QStri
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TAdvMemoFindDialogBase::LayOut(const QList<QPair<QString, QWidget*>>& extraFields,
+                                    const QList<QPushButton*>& buttons)
+{
+    auto* fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Fi&nd what:"), EditFindText);
+    for (const auto& [label, field] : extraFields)
+        fields->addRow(label, field);
+    auto* options = new QVBoxLayout;
+    options->addWidget(CheckBoxMatchCase);
+    options->addWidget(CheckBoxWholeWord);
+    options->addWidget(CheckBoxSearchUp);
+    auto* buttonColumn = new QVBoxLayout;
+    for (QPushButton* button : buttons)
+        buttonColumn->addWidget(button);
+    buttonColumn->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addLayout(fields);
+    left->addLayout(options);
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left, 1);
+    layout->addLayout(buttonColumn);
+}
+
 void TAdvMemoFindDialogBase::Execute()
 {
     const QString selected = m_memo->textCursor().selectedText();
@@ -136,22 +159,7 @@ TAdvMemoFindDialog::TAdvMemoFindDialog(QPlainTextEdit* memo, QWidget* parent)
                              parent)
 {
     setWindowTitle(QStringLiteral("Find"));
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Fi&nd what:"), EditFindText);
-    auto* options = new QVBoxLayout;
-    options->addWidget(CheckBoxMatchCase);
-    options->addWidget(CheckBoxWholeWord);
-    options->addWidget(CheckBoxSearchUp);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ButtonFindNext);
-    buttons->addWidget(ButtonCancel);
-    buttons->addStretch();
-    auto* left = new QVBoxLayout;
-    left->addLayout(fields);
-    left->addLayout(options);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(buttons);
+    LayOut({}, {ButtonFindNext, ButtonCancel});
 }
 
 TAdvMemoFindReplaceDialog::TAdvMemoFindReplaceDialog(QPlainTextEdit* memo, QWidget* parent)
@@ -167,25 +175,8 @@ TAdvMemoFindReplaceDialog::TAdvMemoFindReplaceDialog(QPlainTextEdit* memo, QWidg
     connect(ButtonReplace, &QPushButton::clicked, this, &TAdvMemoFindReplaceDialog::ButtonReplaceClick);
     connect(ButtonReplaceAll, &QPushButton::clicked, this, &TAdvMemoFindReplaceDialog::ButtonReplaceAllClick);
 
-    auto* fields = new QFormLayout;
-    fields->addRow(QStringLiteral("Fi&nd what:"), EditFindText);
-    fields->addRow(QStringLiteral("Re&place with:"), EditReplaceText);
-    auto* options = new QVBoxLayout;
-    options->addWidget(CheckBoxMatchCase);
-    options->addWidget(CheckBoxWholeWord);
-    options->addWidget(CheckBoxSearchUp);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ButtonFindNext);
-    buttons->addWidget(ButtonReplace);
-    buttons->addWidget(ButtonReplaceAll);
-    buttons->addWidget(ButtonCancel);
-    buttons->addStretch();
-    auto* left = new QVBoxLayout;
-    left->addLayout(fields);
-    left->addLayout(options);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 1);
-    layout->addLayout(buttons);
+    LayOut({{QStringLiteral("Re&place with:"), EditReplaceText}},
+           {ButtonFindNext, ButtonReplace, ButtonReplaceAll, ButtonCancel});
 }
 
 void TAdvMemoFindReplaceDialog::ButtonReplaceClick()

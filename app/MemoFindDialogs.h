@@ -57,6 +57,8 @@ public:
 protected:
     TAdvMemoFindDialogBase(QPlainTextEdit* memo, const QString& notFoundMessage, QWidget* parent);
     void TellNotFound();
+    // The search fields, the extra fields, the option boxes and a column of buttons.
+    void LayOut(const QList<QPair<QString, QWidget*>>& extraFields, const QList<QPushButton*>& buttons);
 
     QPlainTextEdit* m_memo;
     QString m_notFoundMessage;

@@ -25,6 +25,7 @@
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "OperationsLogView.h"
+#include "QzOptionsTreeUnit.h"
 #include "SearchCache.h"
 #include "Tkvtlog.h"
 
@@ -108,7 +109,6 @@ void TOptionsForm::BuildControls()
 {
     OptionTreePageControl = Named(new QTabWidget(this), "OptionTreePageControl");
     OptionTreePageControl->setDocumentMode(true);
-    OptionTreePageControl->tabBar()->hide();
     OptionTreePageControl->addTab(BuildUserInterfacePage(), QStringLiteral("User Interface"));
     OptionTreePageControl->addTab(BuildWebCachePage(), QStringLiteral("Web Searching / Cache"));
     OptionTreePageControl->addTab(BuildScriptingPage(), QStringLiteral("Scripting / Python"));
@@ -117,6 +117,11 @@ void TOptionsForm::BuildControls()
     OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
 
     BuildOptionTree();
+    QzOptionsTree_Connector = new TQzOptionsTree_Connector(this);
+    QzOptionsTree_Connector->setObjectName(QStringLiteral("QzOptionsTree_Connector"));
+    QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
+    QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
+    QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
 
     ButtonAccept = NewButton("ButtonAccept", "Accept", this);
     ButtonCancel = NewButton("ButtonCancel", "Cancel", this);

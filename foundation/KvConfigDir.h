@@ -9,6 +9,8 @@
 #include <string>
 
 // Chooses the configuration folder. baseFolder empty means the program folder.
+// defaultSubFolder is a relative path with "/" ("Corvandel/Morvanta"); it is appended
+// to the documents folder in per-user mode.
 // With create, a missing folder is made with all its parents. Returns whether the
 // chosen folder is writable; configFolder and portable are always set.
 bool KV_GetConfigDirectory(std::string baseFolder, std::string& configFolder, bool create,

@@ -52,6 +52,7 @@ int64_t FileLastWriteTime(const std::string& path);
 // items); compared whole and with letter case.
 bool IsSkippedFolderName(const std::string& name);
 
+// EntryType is ConfigEntry or a class derived from it, made from (path, scan root).
 template <class EntryType>
 class KvConfigManager
 {

@@ -24,14 +24,15 @@ std::size_t TrimmedEnd(const std::string& text, std::size_t begin, std::size_t e
 } // namespace
 
 KvToolTextLines::KvToolTextLines(const std::string& text)
-    : m_text(text), m_end(TrimmedEnd(text, 0, text.size()))
+    : m_text(text), m_end(TrimmedEnd(text, 0, text.size())), m_hasRest(!text.empty())
 {
-    m_position = SkipWhitespace(text, 0, m_end);
 }
 
+// The rest of the text always ends at the text's trimmed end: trimming each rest
+// again, as PopFirstField does, never moves it.
 bool KvToolTextLines::Next(std::string& line)
 {
-    if (m_position >= m_end) {
+    if (!m_hasRest) {
         line.clear();
         return false;
     }
@@ -44,7 +45,9 @@ bool KvToolTextLines::Next(std::string& line)
         else if (c == '\n' && !quoted)
             break;
     }
-    line.assign(m_text, m_position, TrimmedEnd(m_text, m_position, stop) - m_position);
+    const std::size_t begin = SkipWhitespace(m_text, m_position, stop);
+    line.assign(m_text, begin, TrimmedEnd(m_text, begin, stop) - begin);
     m_position = stop < m_end ? SkipWhitespace(m_text, stop + 1, m_end) : m_end;
+    m_hasRest = m_position < m_end;
     return true;
 }

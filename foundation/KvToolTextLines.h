@@ -21,4 +21,5 @@ private:
     const std::string& m_text;
     std::size_t m_position = 0;
     std::size_t m_end = 0;
+    bool m_hasRest = false;
 };

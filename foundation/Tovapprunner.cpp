@@ -183,10 +183,10 @@ bool TovAppRunner::ResolveProgram(const std::string& name, std::string& path)
         size_t end = folders.find(':', begin);
         if (end == std::string::npos)
             end = folders.size();
-        std::string folder = folders.substr(begin, end - begin);
-        if (folder.empty())
-            folder = ".";
-        const std::string candidate = folder + "/" + name;
+        // An empty entry of PATH means the working folder.
+        std::string candidate = end > begin ? folders.substr(begin, end - begin) : std::string(".");
+        candidate += '/';
+        candidate += name;
         int candidateError = 0;
         if (IsExecutableFile(candidate, candidateError)) {
             path = candidate;

@@ -89,6 +89,7 @@ public:
     void SetChildPriority(uint32_t priorityClass);
     int SleepTime() const { return m_sleepTime; }
     void SetSleepTime(int milliseconds) { m_sleepTime = milliseconds < 0 ? 0 : milliseconds; }
+    // Kept for stored settings; nothing is ever written to a child's input.
     bool SendInputToOutput() const { return m_sendInputToOutput; }
     void SetSendInputToOutput(bool value) { m_sendInputToOutput = value; }
     int KillTimeout() const { return m_killTimeout; }
@@ -138,7 +139,7 @@ public:
     // The error text, which is then emptied.
     std::string TakeErrorText();
     bool HasErrorText() const;
-    // The part of the error text added since the last call (or since it was emptied),
+    // The error text added since the last call (or since it was emptied),
     // leaving the error text itself in place.
     std::string TakeUnforwardedErrorText();
 

@@ -9,13 +9,15 @@
 
 namespace {
 
-struct WindowStateEntry {
-    TTAR_WindowState state;
-    int rawValue;
+// One member of an enumerated property and the raw value stored for it.
+template <typename Member, typename Raw>
+struct RawEntry {
+    Member member;
+    Raw rawValue;
 };
 
 // SW_SHOWNORMAL, SW_SHOWMINNOACTIVE, SW_SHOWMAXIMIZED, SW_HIDE and the paneled mode.
-const WindowStateEntry kWindowStates[] = {
+const RawEntry<TTAR_WindowState, int> kWindowStates[] = {
     {ShowWindow_Normal, 1},
     {ShowWindow_Minimized, 7},
     {ShowWindow_Maximized, 3},
@@ -23,17 +25,31 @@ const WindowStateEntry kWindowStates[] = {
     {ShowWindow_Paneled, TovAppRunner::ShowPaneled},
 };
 
-struct PriorityEntry {
-    TTAR_Priority priority;
-    uint32_t rawValue;
-};
-
-const PriorityEntry kPriorities[] = {
+const RawEntry<TTAR_Priority, uint32_t> kPriorities[] = {
     {ProcessPriority_Normal, TovAppRunner::NormalPriorityClass},
     {ProcessPriority_Idle, TovAppRunner::IdlePriorityClass},
     {ProcessPriority_High, TovAppRunner::HighPriorityClass},
     {ProcessPriority_Realtime, TovAppRunner::RealtimePriorityClass},
 };
+
+// Both directions fall back to the table's first entry.
+template <typename Member, typename Raw, size_t N>
+Raw RawValueOf(const RawEntry<Member, Raw> (&table)[N], Member member)
+{
+    for (const auto& entry : table)
+        if (entry.member == member)
+            return entry.rawValue;
+    return table[0].rawValue;
+}
+
+template <typename Member, typename Raw, size_t N>
+Member MemberOf(const RawEntry<Member, Raw> (&table)[N], Raw rawValue)
+{
+    for (const auto& entry : table)
+        if (entry.rawValue == rawValue)
+            return entry.member;
+    return table[0].member;
+}
 
 QString FromLibrary(const std::string& text)
 {
@@ -52,37 +68,10 @@ double WholeSecondsSince(time_t moment)
 
 } // namespace
 
-int WindowShowStateRawValue(TTAR_WindowState state)
-{
-    for (const WindowStateEntry& entry : kWindowStates)
-        if (entry.state == state)
-            return entry.rawValue;
-    return kWindowStates[0].rawValue;
-}
-
-TTAR_WindowState WindowShowStateIndex(int rawValue)
-{
-    for (const WindowStateEntry& entry : kWindowStates)
-        if (entry.rawValue == rawValue)
-            return entry.state;
-    return ShowWindow_Normal;
-}
-
-uint32_t PriorityRawValue(TTAR_Priority priority)
-{
-    for (const PriorityEntry& entry : kPriorities)
-        if (entry.priority == priority)
-            return entry.rawValue;
-    return kPriorities[0].rawValue;
-}
-
-TTAR_Priority PriorityIndex(uint32_t rawValue)
-{
-    for (const PriorityEntry& entry : kPriorities)
-        if (entry.rawValue == rawValue)
-            return entry.priority;
-    return ProcessPriority_Normal;
-}
+int WindowShowStateRawValue(TTAR_WindowState state) { return RawValueOf(kWindowStates, state); }
+TTAR_WindowState WindowShowStateIndex(int rawValue) { return MemberOf(kWindowStates, rawValue); }
+uint32_t PriorityRawValue(TTAR_Priority priority) { return RawValueOf(kPriorities, priority); }
+TTAR_Priority PriorityIndex(uint32_t rawValue) { return MemberOf(kPriorities, rawValue); }
 
 TTovAppRunner::TTovAppRunner(QObject* parent) : QObject(parent)
 {

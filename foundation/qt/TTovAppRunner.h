@@ -21,8 +21,8 @@
 // - OnProcessLineV2 runs on the worker thread for every output line, the unterminated
 //   last line included. It must touch no widget, only data that the caller leaves
 //   alone while the runner is busy. The line is the child's bytes (UTF-8 as a rule)
-//   without line end; a line longer than 2000 bytes arrives in pieces of 2000, which
-//   may cut a multi-byte character, so join pieces before decoding them.
+//   without line end; a line longer than 2000 bytes arrives cut into lines of 2000, which
+//   may split a multi-byte character, so join such lines before decoding them.
 // - OnError runs on the thread that owns the component (the one that created it):
 //   at once for errors of a start, and handed over for errors found while polling,
 //   the worker waiting until the handler has run.

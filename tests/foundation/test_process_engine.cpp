@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProgram.h"
+#include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "Tovapprunner.h"
 
@@ -115,7 +116,7 @@ TEST(ProcessEngineLines, CutsChunksIntoLines)
         {"line across chunks", {"ab", "c\n", "d"}, {"abc", "d"}},
         {"leading LF", {"\nx\n"}, {"", "x"}},
         {"NUL dropped, rest kept", {std::string("a\0b\nc", 5)}, {"ab", "c"}},
-        {"long line in pieces", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
+        {"long line cut at the capacity", {std::string(4500, 'x')}, {x2000, x2000, std::string(500, 'x')}},
         {"full line then LF", {x2000 + "\n"}, {x2000}},
         {"full line across chunks", {std::string(1999, 'x'), "xy\n"}, {x2000, "y"}},
     };
@@ -268,10 +269,10 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
               Describe({"env MV_A=1", "env MV_B=two words", "env MV_C=x", "env PATH unset",
                         std::string("cwd ") + canonical}));
 
-    setenv("MV_INHERITED_MARK", "yes", 1);
+    ScopedEnvironment environment;
+    environment.set("MV_INHERITED_MARK", "yes");
     RecordingEngine inheriting;
     RunChild(inheriting, {"env", "MV_INHERITED_MARK"});
-    unsetenv("MV_INHERITED_MARK");
     EXPECT_EQ(Describe(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 

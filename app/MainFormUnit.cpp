@@ -22,7 +22,6 @@
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
 #include "MemoFindDialogs.h"
-#include "OperationsLogEcho.h"
 #include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
 #include "TTovAppRunner.h"

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,7 +34,6 @@ class TAdvMemo;
 class TAdvMemoFindDialog;
 class TAdvMemoFindReplaceDialog;
 class TOneInstance;
-class TOperationsLogEcho;
 class TOptionsForm;
 class TOutputPreviewPage;
 class TProgressForm;
@@ -299,9 +297,6 @@ private:
     void BuildOutputPages();
     void BuildStepTree();
     void ConnectHandlers();
-
-    // The bridge from the operations log to the options dialog's log view.
-    std::unique_ptr<TOperationsLogEcho> m_logEcho;
 };
 
 // Milliseconds of the steady clock.

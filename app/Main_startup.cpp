@@ -12,7 +12,7 @@
 #include "KvConfigDir.h"
 #include "Kvutils_win_mini.h"
 #include "OneInstance.h"
-#include "OperationsLogEcho.h"
+#include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
 #include "SessionEndSignals.h"
 
@@ -117,8 +117,7 @@ void TMainForm::SetUpDirectories()
 void TMainForm::CreateOperationsLog()
 {
     if (OptionsForm != nullptr) {
-        m_logEcho = std::make_unique<TOperationsLogEcho>(OptionsForm->RichEditLog);
-        OperationsLog.EchoRichEdit = m_logEcho.get();
+        OperationsLog.EchoRichEdit = OptionsForm->RichEditLog;
         OptionsForm->SetOperationsLog(&OperationsLog);
     }
     OperationsLog.SetMaxBytes(OperationsLogMaxBytes);

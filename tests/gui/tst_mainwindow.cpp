@@ -20,6 +20,8 @@
 #include "MainFormUnit.h"
 #include "MemoFindDialogs.h"
 #include "OneInstance.h"
+#include "OperationsLogView.h"
+#include "Kvutils_win_mini.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "ScopedEnvironment.h"
@@ -87,6 +89,47 @@ private slots:
         QCOMPARE(form.NextGrid_Scripting_Search->headerItem()->text(1), QStringLiteral("Description"));
         QVERIFY(form.NextGrid_Scripting_Search->isColumnHidden(4));
         QCOMPARE(form.acEditScoreThreshold->text(), QStringLiteral("0"));
+    }
+
+    void startUpPreparesTheConfigurationFolderLogAndTools()
+    {
+        TempFolder home;
+        TempFolder program;
+        program.write("Tools/scripts/one.tool", "@id=one\n@label=One\n@\n@id=two\n");
+        program.write("ProjectData/Template/new.mvqproject", "template");
+        ScopedEnvironment environment;
+        environment.set("HOME", home.path());
+        environment.set("XDG_CONFIG_HOME", home.file(".config"));
+        environment.set("XDG_DATA_HOME", home.file(".local/share"));
+        environment.unset("XDG_DOCUMENTS_DIR");
+        OverrideProgramFolderForTesting(program.path());
+        {
+            TAppWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.StartUp();
+            form.StartUp();  // once only
+            const QString config = QString::fromStdString(home.file("Documents/Corvandel/Morvanta/"));
+            QCOMPARE(form.ConfigFolder, config);
+            QCOMPARE(form.ProgramFolder, QString::fromStdString(program.path()));
+            QVERIFY(!form.PortableFlag);
+            QCOMPARE(form.CacheFolder, config + QStringLiteral("Temp/Cache"));
+            QCOMPARE(form.ScriptsFolder, QString::fromStdString(program.path()) + QStringLiteral("Tools/scripts"));
+            QVERIFY(QFile::exists(config + QStringLiteral("ProjectData/Template/new.mvqproject")));
+            QVERIFY(QDir(config + QStringLiteral("Backups")).exists());
+            QVERIFY(QDir(form.CacheFolder).exists());
+            QCOMPARE(form.ToolManager.ToolList.size(), size_t(2));
+            QCOMPARE(windows.OptionsForm->CacheFolder(), form.CacheFolder);
+
+            form.LogMessage(QStringLiteral("a line of my own"));
+            const QString echoed = windows.OptionsForm->RichEditLog->toPlainText();
+            QVERIFY(echoed.startsWith(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")));
+            QVERIFY(echoed.endsWith(QStringLiteral("a line of my own")));
+        }
+        OverrideProgramFolderForTesting("");
+        const std::string log = home.read("Documents/Corvandel/Morvanta/OperationsLog.txt");
+        const QString text = QString::fromStdString(log);
+        QCOMPARE(text.count(QStringLiteral("::: [ Starting ")), 1);
+        QVERIFY(text.contains(QStringLiteral("\r\na line of my own\r\n\r\n::: [ Program ends on ")));
     }
 
     void choosingTreeNodesShowsPagesAndButtons()

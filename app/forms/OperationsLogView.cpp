@@ -16,7 +16,7 @@ TOperationsLogView::TOperationsLogView(QWidget* parent)
     setPalette(infoPalette);
 }
 
-void TOperationsLogView::BeginEchoUpdate()
+void TOperationsLogView::BeginLinesUpdate()
 {
     // A whole log file read at start-up arrives line by line; repainting after each
     // one would make opening a large log crawl.
@@ -24,12 +24,12 @@ void TOperationsLogView::BeginEchoUpdate()
         setUpdatesEnabled(false);
 }
 
-void TOperationsLogView::EchoLine(const std::string& line)
+void TOperationsLogView::AppendLine(const std::string& line)
 {
     appendPlainText(QString::fromStdString(line));
 }
 
-void TOperationsLogView::EndEchoUpdate()
+void TOperationsLogView::EndLinesUpdate()
 {
     if (m_updateDepth == 0)
         return;
@@ -37,7 +37,7 @@ void TOperationsLogView::EndEchoUpdate()
         setUpdatesEnabled(true);
 }
 
-void TOperationsLogView::ClearEcho()
+void TOperationsLogView::ClearLines()
 {
     clear();
 }

@@ -27,6 +27,7 @@
 #include "Kvutils_win_mini.h"
 #include "Main_python.h"
 #include "OperationsLogView.h"
+#include "QzOptionsTreeUnit.h"
 #include "SearchCache.h"
 #include "Tkvtlog.h"
 
@@ -52,6 +53,9 @@ const char* const kPythonHelpHtml =
 const char* const kNothingDetectedMessage =
     "Sorry, the path to an installed Python 2.7 distribution could not be determined.\n\n"
     " Perhaps Python 2.7 is not installed.";
+
+constexpr int kTreeWidth = 162;
+constexpr int kFormMargin = 4;
 
 // The interpreter mode that starts scripts directly has no use for a Python path.
 constexpr int kLaunchScriptsDirectlyMode = 2;
@@ -102,15 +106,28 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Options"));
     BuildControls();
     ConnectHandlers();
-    resize(640, 480);
     setMinimumSize(640, 480);
+    // The pages' texts may need more room than the smallest size leaves beside a
+    // tree of its full width (the system font sets how much).
+    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
+    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
+    resize(qMax(640, wanted), 480);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The splitter divides only a width it has been given, which the first show gives.
+    if (!m_splitterPlaced) {
+        m_splitterPlaced = true;
+        SplitterOptionTree->setSizes({kTreeWidth, SplitterOptionTree->width() - kTreeWidth});
+    }
 }
 
 void TOptionsForm::BuildControls()
 {
     OptionTreePageControl = Named(new QTabWidget(this), "OptionTreePageControl");
     OptionTreePageControl->setDocumentMode(true);
-    OptionTreePageControl->tabBar()->hide();
     OptionTreePageControl->addTab(BuildUserInterfacePage(), QStringLiteral("User Interface"));
     OptionTreePageControl->addTab(BuildWebCachePage(), QStringLiteral("Web Searching / Cache"));
     OptionTreePageControl->addTab(BuildScriptingPage(), QStringLiteral("Scripting / Python"));
@@ -119,6 +136,11 @@ void TOptionsForm::BuildControls()
     OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
 
     BuildOptionTree();
+    QzOptionsTree_Connector = new TQzOptionsTree_Connector(this);
+    QzOptionsTree_Connector->setObjectName(QStringLiteral("QzOptionsTree_Connector"));
+    QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
+    QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
+    QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
 
     ButtonAccept = NewButton("ButtonAccept", "Accept", this);
     ButtonCancel = NewButton("ButtonCancel", "Cancel", this);
@@ -138,11 +160,11 @@ void TOptionsForm::BuildControls()
     SplitterOptionTree = Named(new QSplitter(Qt::Horizontal, this), "SplitterOptionTree");
     SplitterOptionTree->addWidget(OptionTreeTreeView);
     SplitterOptionTree->addWidget(rightSide);
+    SplitterOptionTree->setStretchFactor(0, 0);
     SplitterOptionTree->setStretchFactor(1, 1);
-    SplitterOptionTree->setSizes({162, 470});
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     layout->addWidget(SplitterOptionTree);
 }
 

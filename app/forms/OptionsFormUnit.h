@@ -94,7 +94,9 @@ public:
     QPushButton* ButtonApply = nullptr;
     QPushButton* ButtonHelp = nullptr;
 
-    // Wiring done once at start-up by the main window.
+    // Wiring done once at start-up by the main window: the cache folder when the
+    // folders are set up; the operations log (whose EchoRichEdit is RichEditLog)
+    // when it is created, so that "&Clear Contents Now" can empty it.
     void SetCacheFolder(const QString& cacheFolder);
     QString CacheFolder() const { return m_cacheFolder; }
     void SetOperationsLog(TKVtlog* log) { m_operationsLog = log; }
@@ -144,6 +146,7 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();
@@ -157,4 +160,5 @@ private:
 
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
+    bool m_splitterPlaced = false;
 };

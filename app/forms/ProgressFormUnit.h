@@ -12,6 +12,12 @@ class QTextEdit;
 // The dialog that shows a run's phases, its styled log, the current step and the
 // buttons Abort and Ok. The main window drives it through the public operations and
 // hears about its buttons through the two signals.
+//
+// Create it with the main window as parent: it is centred on it, and closing the
+// dialog brings the main window to the front. While a run holds the other windows
+// (DisableTaskWindows in TaskWindows.h) Esc and the window manager's close do
+// nothing; CloseProgress enables the windows again first and then calls close(),
+// which hides the dialog and runs FormClose.
 class TProgressForm : public QDialog
 {
     Q_OBJECT

@@ -17,6 +17,8 @@ TEST(SearchCache, EmptyFolderStatus)
     TempFolder cache;
     EXPECT_EQ(CacheStatusText(Folder(cache)), QStringLiteral(" - Currently 0 files (0 bytes) "));
     EXPECT_EQ(CacheGroupCaption(Folder(cache)), QStringLiteral(" Cache Settings - Currently 0 files (0 bytes)  "));
+    // A cache folder that is gone reads as an empty one.
+    EXPECT_EQ(CacheStatusText(Folder(cache) + QStringLiteral("missing/")), QStringLiteral(" - Currently 0 files (0 bytes) "));
 }
 
 TEST(SearchCache, CountsAndMeasuresOnlyCacheFilesDirectlyInTheFolder)
@@ -35,6 +37,7 @@ TEST(SearchCache, ClearingLeavesOtherFilesAndSubFolders)
     TempFolder cache;
     cache.write("a.cachedfetch", "a");
     cache.write("b.cachedfetch", "b");
+    cache.write("Upper.CACHEDFETCH", "u");
     cache.write("keep.txt", "k");
     cache.write("keep.cachedfetch.bak", "k");
     std::filesystem::create_directory(cache.file("sub"));
@@ -44,6 +47,7 @@ TEST(SearchCache, ClearingLeavesOtherFilesAndSubFolders)
 
     EXPECT_FALSE(std::filesystem::exists(cache.file("a.cachedfetch")));
     EXPECT_FALSE(std::filesystem::exists(cache.file("b.cachedfetch")));
+    EXPECT_FALSE(std::filesystem::exists(cache.file("Upper.CACHEDFETCH")));
     EXPECT_TRUE(std::filesystem::exists(cache.file("keep.txt")));
     EXPECT_TRUE(std::filesystem::exists(cache.file("keep.cachedfetch.bak")));
     EXPECT_TRUE(std::filesystem::exists(cache.file("sub/deep.cachedfetch")));

@@ -16,7 +16,9 @@
 #include "Kvutils_win_mini.h"
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
+#include "QzOptionsTreeUnit.h"
 #include "TempFolder.h"
+#include "Tkvtlog.h"
 
 namespace {
 
@@ -139,6 +141,22 @@ private slots:
         QCOMPARE(pages->currentWidget(), form.TabSheet_UserInterface);
         QCOMPARE(form.ButtonHelp->text(), QStringLiteral("&Help"));
         QCOMPARE(form.ItemOperationsLogClear->text(), QStringLiteral("&Clear Contents Now"));
+    }
+
+    void treeAndPagesMoveTogether()
+    {
+        TOptionsForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTreeWidget* tree = form.OptionTreeTreeView;
+        QVERIFY(form.OptionTreePageControl->tabBar()->isHidden() || !form.OptionTreePageControl->isTabVisible(0));
+        tree->setCurrentItem(tree->topLevelItem(2));
+        QCOMPARE(form.OptionTreePageControl->currentWidget(), form.TabSheet_Scripting);
+
+        // ShowOptionsPage: the page is made active from code, then its node is selected.
+        form.OptionTreePageControl->setCurrentWidget(form.TabSheet_WebCache);
+        form.QzOptionsTree_Connector->UpdateTreeToMatchActivePage();
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Web Searching / Cache"));
     }
 
     void applyKeepsTheDialogOpen()
@@ -274,10 +292,10 @@ private slots:
     {
         TOptionsForm form;
         TOperationsLogView* view = form.RichEditLog;
-        view->BeginEchoUpdate();
+        view->BeginLinesUpdate();
         for (int i = 0; i < 300; ++i)
-            view->EchoLine("line " + std::to_string(i));
-        view->EndEchoUpdate();
+            view->AppendLine("line " + std::to_string(i));
+        view->EndLinesUpdate();
         QVERIFY(view->updatesEnabled());
         QCOMPARE(view->document()->blockCount(), 300);
         QVERIFY(view->isReadOnly());
@@ -296,8 +314,30 @@ private slots:
         QTRY_VERIFY(view->viewport()->rect().contains(view->cursorRect()));
         QVERIFY(view->verticalScrollBar()->value() > 0);
 
-        view->ClearEcho();
+        view->ClearLines();
         QVERIFY(view->toPlainText().isEmpty());
+    }
+
+    void clearingTheLogEmptiesFileAndView()
+    {
+        TempFolder config;
+        TOptionsForm form;
+        TKVtlog_Memo log;
+        log.EchoRichEdit = form.RichEditLog;
+        form.SetOperationsLog(&log);
+        QVERIFY(log.Open(config.file("OperationsLog.txt"), true));
+        log.WriteStartBanner("Morvanta v.test");
+        log.WriteLine("a line of the run", true, false);
+        QVERIFY(form.RichEditLog->toPlainText().contains(QStringLiteral("a line of the run")));
+
+        form.ItemOperationsLogClear->trigger();
+        QCOMPARE(config.read("OperationsLog.txt"), std::string());
+        QVERIFY(form.RichEditLog->toPlainText().isEmpty());
+
+        log.WriteLine("after the clear", true, false);
+        QCOMPARE(config.read("OperationsLog.txt"), std::string("after the clear\r\n"));
+        QCOMPARE(form.RichEditLog->toPlainText(), QStringLiteral("after the clear"));
+        log.EchoRichEdit = nullptr;
     }
 };
 

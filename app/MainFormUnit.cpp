@@ -24,6 +24,7 @@
 #include "MemoFindDialogs.h"
 #include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
+#include "Main_scripting.h"
 #include "TTovAppRunner.h"
 
 namespace {
@@ -58,6 +59,7 @@ TMainForm::TMainForm(QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     BuildWindow();
     ConnectHandlers();
+    SetUpScriptLists();
     InitRunState();
     UpdateTitle();
     UpdateButtons();
@@ -72,6 +74,9 @@ TMainForm::~TMainForm()
     // child that still runs) before they do.
     delete TovAppRunner;
     TovAppRunner = nullptr;
+    // The interpreter reports its shutdown to the operations log, which is destroyed
+    // before a member declared ahead of it.
+    Scripting.reset();
 }
 
 void TMainForm::BuildWindow()

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <QMainWindow>
 
+#include "Main_python.h"
+#include "ScriptIds.h"
 #include "TaskWindows.h"
 #include "Tkvtlog.h"
 #include "Ttoolfilemanager.h"
@@ -40,10 +43,10 @@ class TProgressForm;
 class TQzOptionsTree_Connector;
 class TScriptForm;
 class TSessionEndSignals;
+class TEmbeddedPython;
+class TMainScripting;
 class TTovAppRunner;
-
-// Script id (lower case) to the index of its tool in the tool catalogue.
-using Tstrvpmap = std::map<std::string, int>;
+struct TScriptEntryChoice;
 
 class TMainForm : public QMainWindow
 {
@@ -177,15 +180,9 @@ public:
     // waiting for scripts.
     qint64 RunStartClock = 0;
     qint64 RunEndClock = 0;
-    bool EmbeddedEnabled = false;
-    bool EmbeddedReinitialise = false;
-    QString LastEmbeddedError;
-    // Interpreter objects of the embedded Python, held opaquely so that this header
-    // needs no Python.h.
-    void* EmbeddedMainModule = nullptr;
-    void* EmbeddedModule = nullptr;
-    void* EmbeddedRunFunction = nullptr;
-    void* EmbeddedCommunicateFunction = nullptr;
+    // The embedded interpreter, the script runner with the captured output of the last
+    // run, and the window's side of both (Main_scripting.h).
+    std::unique_ptr<TMainScripting> Scripting;
     QString CurrentPhase;
     QString ParsedInputText;
     QString ResultsText;
@@ -195,7 +192,6 @@ public:
     TKvFileToolManager ToolManager;
     // Windows that the running phase disabled; empty optional while no phase holds them.
     std::optional<TDisabledWindowList> DisabledWindows;
-    QString CapturedOutput;
     Tstrvpmap ScriptIdMap;
 
     static constexpr const char* ProgramVersion = "1.11.01";
@@ -276,6 +272,67 @@ public:
     void MarkRunStart();
     void MarkRunEnd();
 
+    // ---- Script lists (Main_scripting.cpp) ----
+    QMenu* PopupMenu_Script = nullptr;
+    QAction* SciptMenuItem_Add = nullptr;
+    QAction* SciptMenuItem_Edit = nullptr;
+    QAction* SciptMenuItem_Delete = nullptr;
+    QWidget* ScriptPageForKind(int kind) const;
+    QTreeWidget* ScriptGridForKind(int kind) const;
+    // The kind whose page is active, or ScriptKindNone.
+    int ActiveScriptKind() const;
+    QTreeWidget* ScriptGridForPage(QWidget* page) const;
+    void AddScriptEntry(int row);
+    void EditScriptEntry(int row);
+    void DeleteScriptEntry(int row);
+    void StoreScriptEntry(int row, bool add, const TScriptEntryChoice& choice);
+    // The script-entry dialog for a kind, opened on an entry; the choice on Accept.
+    std::optional<TScriptEntryChoice> OpenScriptEntryDialog(const QString& id, const QString& label,
+                                                            const QString& options, int kind);
+    QString ScriptGridToText(int kind) const;
+    void ScriptGridFromText(int kind, const QString& text);
+    // Rescans the tool files, then rebuilds the picker's tree and ScriptIdMap.
+    void FillScriptTree(int kind, QTreeWidget* picker);
+    QTreeWidgetItem* FindScriptTreeNode(const QString& id, QTreeWidget* picker);
+    QString ScriptIdOfTool(int toolIndex) const;
+    void NextGrid_Scripting_PreparseCellClick(int row);
+    void NextGrid_Scripting_PreparseCellDblClick(int row, int column);
+    void NextGrid_Scripting_PreparseChange();
+    void NextGrid_Scripting_SearchChange();
+    void NextGrid_Scripting_PostprocessChange();
+    void NextGrid_Scripting_OutputChange();
+    void NxCheckBoxColumn_EnableOutputConfigScriptChange(int row);
+    void SciptMenuItem_AddClick();
+    void SciptMenuItem_EditClick();
+    void SciptMenuItem_DeleteClick();
+
+    // ---- Running one script (Main_scripting.cpp) ----
+    // itemArguments (from ItemArguments) reach the script unchanged.
+    bool RunScriptEntry(int kind, const QString& input, QString& output, const QString& id, const QString& label,
+                        const QString& options, const QString& itemArguments = QString());
+    QString RunScript(const std::string& program, const std::string& label, const std::string& arguments,
+                      const QString& input, QString& output, bool embeddable, const std::string& toolFolder);
+    bool ShellScript(const std::string& program, const std::string& arguments);
+    void TovAppRunnerProcessLineV2(const QByteArray& line);
+    void TovAppRunnerError(QObject* sender);
+    void ReportRunnerError();
+    QString CapturedOutput() const;
+
+    // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
+    // The options of the moment; PythonHome may show the default folder in the path box.
+    PythonSettings CurrentPythonSettings() const;
+    int InterpreterMode() const;
+    QString PythonHome();
+    QString PythonExePath();
+    QString PythonZipPath();
+    bool PythonHomeFound();
+    bool PythonExeFound();
+    bool EnsurePythonReady();
+    TEmbeddedPython& EmbeddedPython();
+    bool SetEmbeddedPythonEnabled(bool on);
+    void ReloadEmbeddedPython();
+    void ItemReloadPythonClick();
+
     static QString HomepageAddress();
     static QString ForumAddress();
 
@@ -297,6 +354,10 @@ private:
     void BuildOutputPages();
     void BuildStepTree();
     void ConnectHandlers();
+    void SetUpScriptLists();
+    void ConnectScriptGrid(QTreeWidget* grid, int kind);
+    // Loading a list is no change of the project.
+    bool m_loadingScriptGrid = false;
 };
 
 // Milliseconds of the steady clock.

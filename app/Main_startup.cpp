@@ -34,12 +34,6 @@ void TMainForm::InitRunState()
     PortableFlag = false;
     SessionEndingFlag = false;
     StartedFlag = false;
-    EmbeddedEnabled = false;
-    EmbeddedReinitialise = false;
-    EmbeddedMainModule = nullptr;
-    EmbeddedModule = nullptr;
-    EmbeddedRunFunction = nullptr;
-    EmbeddedCommunicateFunction = nullptr;
     ResultsStale = false;
     ResultLabelWidth = 0;
     ParsedLabelWidth = 0;
@@ -177,6 +171,7 @@ void TMainForm::RequestExit()
 void TMainForm::ShutDownScripting()
 {
     OperationsLog.EndEchoUpdate();
+    SetEmbeddedPythonEnabled(false);
 }
 
 void TMainForm::HandleCloseRequest(int message, qint64 wParam, qint64 lParam)

@@ -1,5 +1,7 @@
 #include "ScriptRunner.h"
 
+#include <cstdlib>
+
 #include "EmbeddedPython.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
@@ -32,9 +34,18 @@ std::string MissingToolMessage(const std::string& id, const std::string& label)
 } // namespace
 
 TScriptRunner::TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner& process, TEmbeddedPython& embedded,
-                             TScriptRunHost& host, TScriptFolders folders)
-    : m_catalogue(catalogue), m_process(process), m_embedded(embedded), m_host(host), m_folders(std::move(folders))
+                             TScriptRunHost& host)
+    : m_catalogue(catalogue), m_process(process), m_embedded(embedded), m_host(host)
 {
+    PrepareChildEnvironment();
+}
+
+void TScriptRunner::PrepareChildEnvironment()
+{
+    // Set once in the program's own environment, which every child inherits: the
+    // runner's own environment text would replace the user's whole environment.
+    setenv("PYTHONUTF8", "1", 1);
+    setenv("PYTHONUNBUFFERED", "1", 1);
 }
 
 bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::string& output, const std::string& id,
@@ -74,15 +85,16 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
                                      bool embeddable, const std::string& toolFolder)
 {
     output.clear();
+    const TScriptFolders folders = m_host.ScriptFolders();
     // A script must never read the previous run's input, and the program must never
     // take the previous run's output for this run's: both writes are checked.
     const std::string inputName = ScriptInputFileName(label);
     const std::string outputName = ScriptOutputFileName(label);
-    const std::string inputFile = WriteTempTextFile(m_folders.tempFolder, inputName, input, false);
+    const std::string inputFile = WriteTempTextFile(folders.tempFolder, inputName, input, false);
     const std::string outputFile =
-        inputFile.empty() ? std::string() : WriteTempTextFile(m_folders.tempFolder, outputName, "", false);
+        inputFile.empty() ? std::string() : WriteTempTextFile(folders.tempFolder, outputName, "", false);
     if (inputFile.empty() || outputFile.empty()) {
-        std::string folder = m_folders.tempFolder;
+        std::string folder = folders.tempFolder;
         AddTrailingBackslash(folder);
         const std::string error =
             "Could not write the temporary file " + folder + (inputFile.empty() ? inputName : outputName);
@@ -93,9 +105,9 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     const std::string pythonExe = m_host.PythonExePath();
     const ScriptStart start = ChooseScriptStart(m_host.InterpreterMode(), program, embeddable, pythonExe);
     ScriptVariableValues values;
-    values.toolsFolder = m_folders.toolsFolder;
-    values.configFolder = m_folders.configFolder;
-    values.cacheFolder = m_folders.cacheFolder;
+    values.toolsFolder = folders.toolsFolder;
+    values.configFolder = folders.configFolder;
+    values.cacheFolder = folders.cacheFolder;
     values.pythonExe = pythonExe;
     values.cacheAge = m_host.CacheAgeText();
     values.toolFolder = toolFolder;
@@ -161,9 +173,10 @@ std::string TScriptRunner::FailureText(bool shelled, const std::string& program,
 
 bool TScriptRunner::ShellScript(const std::string& program, const std::string& arguments)
 {
+    const TScriptFolders folders = m_host.ScriptFolders();
     m_host.LogMessage("Shelling '" + program + "' with args: " + arguments);
-    m_process.SetTempDir(m_folders.tempFolder);
-    m_process.SetCurrentDir(m_folders.tempFolder);
+    m_process.SetTempDir(folders.tempFolder);
+    m_process.SetCurrentDir(folders.tempFolder);
     m_process.SetAppName(program);
     m_process.SetComlineArgs(arguments);
     ClearCaptured();

@@ -31,6 +31,13 @@ public:
     virtual std::string TakeErrorStrings() = 0;
 };
 
+struct TScriptFolders {
+    std::string tempFolder;   // where the temporary files go; children start there
+    std::string toolsFolder;  // no trailing separator
+    std::string configFolder; // with its trailing separator
+    std::string cacheFolder;
+};
+
 // What a run needs from the main window: the options of the moment, its folders, and
 // the places where reports go.
 class TScriptRunHost
@@ -40,6 +47,7 @@ public:
     virtual int InterpreterMode() = 0;
     virtual std::string PythonExePath() = 0;
     virtual std::string CacheAgeText() = 0;
+    virtual TScriptFolders ScriptFolders() = 0;
     // Operations log, flushed and without a time stamp.
     virtual void LogMessage(const std::string& text) = 0;
     virtual void SetStatus(const std::string& text) = 0;
@@ -49,12 +57,6 @@ public:
     virtual void ProcessPendingEvents() = 0;
 };
 
-struct TScriptFolders {
-    std::string tempFolder;   // where the temporary files go; children start there
-    std::string toolsFolder;  // no trailing separator
-    std::string configFolder; // with its trailing separator
-    std::string cacheFolder;
-};
 
 // A script's arguments in the three parts that are treated differently.
 struct ScriptArguments {
@@ -70,9 +72,7 @@ class TScriptRunner
 {
 public:
     TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner& process, TEmbeddedPython& embedded,
-                  TScriptRunHost& host, TScriptFolders folders);
-
-    void SetFolders(const TScriptFolders& folders) { m_folders = folders; }
+                  TScriptRunHost& host);
 
     // Runs the entry's tool; false after any failure, which is already reported.
     // itemArguments come from ItemArguments() and are never touched by the variables.
@@ -98,13 +98,14 @@ public:
 private:
     void ClearCaptured();
     void AppendCaptured(const std::string& text);
+    // Scripts get UTF-8 and unbuffered output whether they run here or as children.
+    static void PrepareChildEnvironment();
     std::string FailureText(bool shelled, const std::string& program, const std::string& arguments);
 
     TKvFileToolManager& m_catalogue;
     TScriptProcessRunner& m_process;
     TEmbeddedPython& m_embedded;
     TScriptRunHost& m_host;
-    TScriptFolders m_folders;
 
     mutable std::mutex m_capturedLock;
     std::string m_captured;

@@ -63,6 +63,7 @@ public:
     int mode = PythonModeChildProcess;
     std::string pythonExe;
     std::string cacheAge = "10080";
+    TScriptFolders folders;
     std::vector<std::string> log;
     std::vector<std::string> status;
     std::vector<std::string> errors;
@@ -72,6 +73,7 @@ public:
     int InterpreterMode() override { return mode; }
     std::string PythonExePath() override { return pythonExe; }
     std::string CacheAgeText() override { return cacheAge; }
+    TScriptFolders ScriptFolders() override { return folders; }
     void LogMessage(const std::string& text) override { log.push_back(text); }
     void SetStatus(const std::string& text) override { status.push_back(text); }
     void Beep() override { ++beeps; }

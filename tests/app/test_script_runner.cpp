@@ -52,6 +52,7 @@ protected:
         catalogue.ReloadTools();
         std::filesystem::create_directories(temp.file("Temp"));
         host.pythonExe = python;
+        host.folders = Folders();
     }
 
     TScriptFolders Folders() const
@@ -76,12 +77,11 @@ protected:
     RecordingEmbeddedHost embeddedHost;
     TEmbeddedPython embedded{embeddedHost};
     RecordingRunHost host;
-    TScriptRunner runner{catalogue, process, embedded, host, {}};
+    TScriptRunner runner{catalogue, process, embedded, host};
 };
 
 TEST_F(ScriptRunnerTest, UnknownIdStopsBeforeAnyFileIsWritten)
 {
-    runner.SetFolders(Folders());
     std::string output = "stale";
     EXPECT_FALSE(runner.RunScriptEntry(1, "in", output, "gone", "Web.Gone", ""));
     const std::string message =
@@ -97,7 +97,6 @@ TEST_F(ScriptRunnerTest, UnknownIdStopsBeforeAnyFileIsWritten)
 
 TEST_F(ScriptRunnerTest, ChildGetsPythonThenScriptThenArgumentsInOrder)
 {
-    runner.SetFolders(Folders());
     ScriptWrites("label=x\r\n");
     std::string output;
     ASSERT_TRUE(runner.RunScriptEntry(1, "typed", output, "echo", "L", "-n 5",
@@ -118,7 +117,6 @@ TEST_F(ScriptRunnerTest, ChildGetsPythonThenScriptThenArgumentsInOrder)
 
 TEST_F(ScriptRunnerTest, WithoutArgumentsTheTailStartsWithABlank)
 {
-    runner.SetFolders(Folders());
     std::string output;
     ASSERT_TRUE(runner.RunScriptEntry(0, "", output, "bare", "L", ""));
     EXPECT_EQ(process.appName, temp.file("prog"));
@@ -128,7 +126,6 @@ TEST_F(ScriptRunnerTest, WithoutArgumentsTheTailStartsWithABlank)
 
 TEST_F(ScriptRunnerTest, ScriptThatWritesNothingSucceedsWithAnEmptyOutput)
 {
-    runner.SetFolders(Folders());
     temp.write("Temp/mvq_output_L.txt", "label=old result\r\n");
     std::string output = "stale";
     EXPECT_TRUE(runner.RunScriptEntry(3, "x", output, "bare", "L", ""));
@@ -159,11 +156,11 @@ TEST_F(ScriptRunnerTest, FailureReports)
          "Script failed to execute (",
          block + "printed before\r\n\r\nSCRIPT REPORTS FATAL ERROR: Site not reachable\r\nsecond\r\n" + rule},
     };
-    runner.SetFolders(Folders());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host = RecordingRunHost();
         host.pythonExe = python;
+        host.folders = Folders();
         process.onRun = [&] {
             for (const std::string& line : c.lines)
                 runner.TovAppRunnerProcessLineV2(line);
@@ -187,9 +184,7 @@ TEST_F(ScriptRunnerTest, FailureReports)
 
 TEST_F(ScriptRunnerTest, UnwritableTemporaryFilesFailTheRun)
 {
-    TScriptFolders folders = Folders();
-    folders.tempFolder = temp.file("missing/Temp");
-    runner.SetFolders(folders);
+    host.folders.tempFolder = temp.file("missing/Temp");
     std::string output;
     EXPECT_FALSE(runner.RunScriptEntry(1, "in", output, "echo", "L", ""));
     EXPECT_EQ(process.runs, 0);

@@ -1,0 +1,84 @@
+#pragma once
+
+// Scripting as the main window runs it: the script lists on their pages, one script
+// run through the window's process runner or its embedded interpreter, and the Python
+// options. The rules live in the plain headers below; this header ties them to the
+// window's runner, options and reports.
+
+#include <string>
+
+#include "EmbeddedPython.h"
+#include "Main_python.h"
+#include "ResultLines.h"
+#include "ScriptContract.h"
+#include "ScriptGrids.h"
+#include "ScriptIds.h"
+#include "ScriptKinds.h"
+#include "ScriptListText.h"
+#include "ScriptRunner.h"
+#include "ScriptTree.h"
+
+class TMainForm;
+class TTovAppRunner;
+
+// The window's TTovAppRunner as a script run drives it.
+class TTovAppRunnerScriptPort : public TScriptProcessRunner
+{
+public:
+    explicit TTovAppRunnerScriptPort(TTovAppRunner& runner) : m_runner(runner) {}
+    void SetTempDir(const std::string& folder) override;
+    void SetCurrentDir(const std::string& folder) override;
+    void SetAppName(const std::string& program) override;
+    void SetComlineArgs(const std::string& arguments) override;
+    bool RunProcess() override;
+    bool AnyErrors() override;
+    uint32_t ExitCode() override;
+    std::string TakeErrorStrings() override;
+
+private:
+    TTovAppRunner& m_runner;
+};
+
+// Hands a runner's lines and errors to a script runner; the owner of both calls it
+// once, before the first run.
+void ConnectRunnerToScriptRunner(TTovAppRunner& runner, TScriptRunner& scriptRunner);
+
+// What the script-entry dialog hands back on Accept: the picked tool's id, the
+// picker's text (the tool's path in the tree) and the options.
+struct TScriptEntryChoice {
+    std::string id;
+    std::string pickerText;
+    std::string options;
+};
+
+// The scripting parts the main window owns, with the window as their host.
+class TMainScripting : public TScriptRunHost, public TEmbeddedPythonHost
+{
+public:
+    explicit TMainScripting(TMainForm& form);
+    ~TMainScripting() override;
+
+    TEmbeddedPython& Embedded() { return m_embedded; }
+    TScriptRunner& Runner() { return m_runner; }
+
+    // TScriptRunHost
+    int InterpreterMode() override;
+    std::string PythonExePath() override;
+    std::string CacheAgeText() override;
+    TScriptFolders ScriptFolders() override;
+    void LogMessage(const std::string& text) override;
+    void SetStatus(const std::string& text) override;
+    void Beep() override;
+    void ProgressError(const std::string& text) override;
+    void ProcessPendingEvents() override;
+    // TEmbeddedPythonHost
+    std::string EmbeddedPythonHome() override;
+    std::string EmbeddedScriptsFolder() override;
+    void ShowMessage(const std::string& text) override;
+
+private:
+    TMainForm& m_form;
+    TTovAppRunnerScriptPort m_port;
+    TEmbeddedPython m_embedded;
+    TScriptRunner m_runner;
+};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmbeddedPython.h"
-#include "RecordingHosts.h"
+#include "ScriptTestHosts.h"
 #include "TempFolder.h"
 
 namespace {

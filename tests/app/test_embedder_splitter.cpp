@@ -6,7 +6,7 @@
 
 #include "Kvutils_commandparse.h"
 #include "Main_python.h"
-#include "RecordingHosts.h"
+#include "ScriptTestHosts.h"
 
 namespace {
 

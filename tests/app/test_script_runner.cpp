@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "Kvutils_commandparse.h"
-#include "RecordingHosts.h"
+#include "ScriptTestHosts.h"
 #include "ScriptContract.h"
 #include "ScriptRunner.h"
 #include "TempFolder.h"

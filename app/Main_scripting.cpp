@@ -372,7 +372,6 @@ void TMainForm::NextGrid_Scripting_OutputChange()
 void TMainForm::NxCheckBoxColumn_EnableOutputConfigScriptChange(int row)
 {
     // The row whose box changed: a click on a box need not select its row first.
-    SelectedScriptRow = row;
     EnforceSingleOutputScript(NextGrid_Scripting_Output, row);
 }
 

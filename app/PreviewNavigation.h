@@ -1,0 +1,21 @@
+#pragma once
+
+// Where the output preview may go. The preview shows the program's own temporary
+// HTML file; every other address the user follows opens outside the program.
+
+#include <QString>
+
+class QUrl;
+
+enum class TPreviewNavigation {
+    Allow,        // the preview loads it
+    OpenOutside,  // the preview keeps its page; the address goes to the desktop
+};
+
+// Allowed: "file://" addresses, "about:blank" and drive-style paths whose first ":\"
+// starts within the first nine characters. Everything else opens outside.
+TPreviewNavigation PreviewNavigationDecision(const QString& address);
+
+// Only web and mail addresses are handed to the desktop; anything else that came
+// from a page (javascript:, data:, file:, custom schemes) is dropped.
+bool MayOpenOutside(const QUrl& address);

@@ -1,0 +1,59 @@
+#include "ProgressRules.h"
+
+#include <QRegularExpression>
+
+TProgressCloseAction DecideProgressClose(bool dialogVisible, int afterScriptDoneOption,
+                                         bool abortFlag, bool phaseSucceeded)
+{
+    if (!dialogVisible)
+        return TProgressCloseAction::Nothing;
+    // A failed or aborted run always waits, so its red lines are not lost from view.
+    if (afterScriptDoneOption == AfterScriptDoneWaitForOk || abortFlag || !phaseSucceeded)
+        return TProgressCloseAction::WaitForOk;
+    return TProgressCloseAction::Close;
+}
+
+QString ElapsedSecondsText(qint64 milliseconds)
+{
+    return QString::asprintf("%0.2f", static_cast<double>(milliseconds) * 0.001) + QStringLiteral(" secs");
+}
+
+QString ElapsedPositionText(bool succeeded, qint64 milliseconds)
+{
+    const QString lead = succeeded ? QStringLiteral("Done (") : QStringLiteral("Interrupted (");
+    return lead + ElapsedSecondsText(milliseconds) + QStringLiteral(").");
+}
+
+QString PhaseBeginText(const QString& phaseName)
+{
+    return QStringLiteral("Begins: ") + phaseName + QStringLiteral("..");
+}
+
+QString PhaseWaitStatusText(const QString& phaseName)
+{
+    return QStringLiteral("Please wait while scripts run: ") + phaseName + QStringLiteral("..");
+}
+
+QString PhaseEndText(bool succeeded, const QString& phaseName)
+{
+    return (succeeded ? QStringLiteral("Finished: ") : QStringLiteral("Aborted: ")) + phaseName;
+}
+
+double ProgressStepSize(int steps)
+{
+    return steps == 0 ? 1.0 : 100.0 / steps;
+}
+
+QString ProgressPositionText(const QString& text)
+{
+    return text.left(160);
+}
+
+QStringList SplitLogParagraphs(const QString& text)
+{
+    QString rest = text;
+    while (rest.endsWith(QLatin1Char('\r')) || rest.endsWith(QLatin1Char('\n')))
+        rest.chop(1);
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    return rest.split(lineEnd);
+}

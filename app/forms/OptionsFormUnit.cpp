@@ -1,0 +1,514 @@
+#include "OptionsFormUnit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+#include "Kvutils_commandparse.h"
+#include "Kvutils_win_mini.h"
+#include "OperationsLogView.h"
+#include "QzOptionsTreeUnit.h"
+#include "SearchCache.h"
+#include "Tkvtlog.h"
+
+namespace {
+
+const char* const kCacheHelpText =
+    "Set to 0 to disable all caching and conduct a new web search every time (not recommended beause "
+    "search engines may throttle your connection and blacklist you).\n\n"
+    "Recommended values: 10080 (1 day), or 70560 (1 week)";
+
+const char* const kPythonHelpHtml =
+    "Morvanta uses the free <b>Python</b> programming language as the engine that powers its default scripts.<br/> "
+    "<br/> "
+    "By default, it will use a minimal Python2 distribution that comes included with the program and is installed in the "
+    "MVQ Tools/Python3 subdirectory (which does not affect the rest of your system).<br/> "
+    "<br/> "
+    "However, if you have a standalone Python 2.x installation on your computer that you would prefer to use, "
+    "you may also configure the program to work with that distribution instead, by changing the settings above.<br/> "
+    "<br/> "
+    "Tip: If you are having trouble debugging errors in python scripts, you might try switching the Python Interpreter "
+    "mode above.<br/>";
+
+const char* const kNothingDetectedMessage =
+    "Sorry, the path to an installed Python 2.7 distribution could not be determined.\n\n"
+    " Perhaps Python 2.7 is not installed.";
+
+constexpr int kTreeWidth = 162;
+constexpr int kFormMargin = 4;
+
+// The interpreter mode that starts scripts directly has no use for a Python path.
+constexpr int kLaunchScriptsDirectlyMode = 2;
+
+template <typename T>
+T* Named(T* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QCheckBox* NewCheckBox(const char* name, const char* caption, bool checked, QWidget* parent)
+{
+    auto* box = Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
+    box->setChecked(checked);
+    return box;
+}
+
+QComboBox* NewComboBox(const char* name, const QStringList& items, int itemIndex, QWidget* parent)
+{
+    auto* box = Named(new QComboBox(parent), name);
+    box->addItems(items);
+    box->setCurrentIndex(itemIndex);
+    return box;
+}
+
+QLabel* NewLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* label = Named(new QLabel(text, parent), name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton* NewButton(const char* name, const char* caption, QWidget* parent)
+{
+    auto* button = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
+    // Enter in the cache-age or path box must not press a button of the dialog.
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TOptionsForm::TOptionsForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("OptionsForm"));
+    setWindowTitle(QStringLiteral("Options"));
+    BuildControls();
+    ConnectHandlers();
+    setMinimumSize(640, 480);
+    // The pages' texts may need more room than the smallest size leaves beside a
+    // tree of its full width (the system font sets how much).
+    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
+    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
+    resize(qMax(640, wanted), 480);
+}
+
+void TOptionsForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The splitter divides only a width it has been given, which the first show gives.
+    if (!m_splitterPlaced) {
+        m_splitterPlaced = true;
+        SplitterOptionTree->setSizes({kTreeWidth, SplitterOptionTree->width() - kTreeWidth});
+    }
+}
+
+void TOptionsForm::BuildControls()
+{
+    OptionTreePageControl = Named(new QTabWidget(this), "OptionTreePageControl");
+    OptionTreePageControl->setDocumentMode(true);
+    OptionTreePageControl->addTab(BuildUserInterfacePage(), QStringLiteral("User Interface"));
+    OptionTreePageControl->addTab(BuildWebCachePage(), QStringLiteral("Web Searching / Cache"));
+    OptionTreePageControl->addTab(BuildScriptingPage(), QStringLiteral("Scripting / Python"));
+    OptionTreePageControl->addTab(BuildOperationsLogPage(), QStringLiteral("Operations Log"));
+    OptionTreePageControl->addTab(BuildInternalPage(), QStringLiteral("Internal"));
+    OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
+
+    BuildOptionTree();
+    QzOptionsTree_Connector = new TQzOptionsTree_Connector(this);
+    QzOptionsTree_Connector->setObjectName(QStringLiteral("QzOptionsTree_Connector"));
+    QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
+    QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
+    QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
+
+    ButtonAccept = NewButton("ButtonAccept", "Accept", this);
+    ButtonCancel = NewButton("ButtonCancel", "Cancel", this);
+    ButtonApply = NewButton("ButtonApply", "Apply", this);
+    ButtonHelp = NewButton("ButtonHelp", "&Help", this);
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    for (QPushButton* button : {ButtonAccept, ButtonCancel, ButtonApply, ButtonHelp})
+        buttonRow->addWidget(button);
+
+    auto* rightSide = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(rightSide);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(OptionTreePageControl, 1);
+    rightLayout->addLayout(buttonRow);
+
+    SplitterOptionTree = Named(new QSplitter(Qt::Horizontal, this), "SplitterOptionTree");
+    SplitterOptionTree->addWidget(OptionTreeTreeView);
+    SplitterOptionTree->addWidget(rightSide);
+    SplitterOptionTree->setStretchFactor(0, 0);
+    SplitterOptionTree->setStretchFactor(1, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
+    layout->addWidget(SplitterOptionTree);
+}
+
+void TOptionsForm::BuildOptionTree()
+{
+    OptionTreeTreeView = Named(new QTreeWidget(this), "OptionTreeTreeView");
+    OptionTreeTreeView->setHeaderHidden(true);
+    OptionTreeTreeView->setRootIsDecorated(false);
+    OptionTreeTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    OptionTreeTreeView->setMinimumWidth(100);
+    OptionTreeTreeView->resize(162, OptionTreeTreeView->height());
+    // The node texts equal the page captions: that is how the connector pairs them.
+    for (const char* caption : {"User Interface", "Web Searching / Cache", "Scripting / Python", "Operations Log"})
+        new QTreeWidgetItem(OptionTreeTreeView, QStringList{QString::fromUtf8(caption)});
+}
+
+QWidget* TOptionsForm::BuildUserInterfacePage()
+{
+    TabSheet_UserInterface = Named(new QWidget(this), "TabSheet_UserInterface");
+    QWidget* page = TabSheet_UserInterface;
+
+    GroupBoxMiscelaneous = Named(new QGroupBox(QStringLiteral(" Miscelaneous "), page), "GroupBoxMiscelaneous");
+    LabelAfterOutput = NewLabel("LabelAfterOutput", QStringLiteral("After generating output switch to:"), GroupBoxMiscelaneous);
+    ComboBox_AfterOutput = NewComboBox("ComboBox_AfterOutput",
+        {QStringLiteral("Switch to output preview"), QStringLiteral("Switch to results grid"), QStringLiteral("Don't switch tabs")},
+        0, GroupBoxMiscelaneous);
+    LabelAfterScriptDoneProgress = NewLabel("LabelAfterScriptDoneProgress",
+        QStringLiteral("After scripting finishes, Progress Dialog should:"), GroupBoxMiscelaneous);
+    ComboBoxAfterScriptDoneProgress = NewComboBox("ComboBoxAfterScriptDoneProgress",
+        {QStringLiteral("Automatically close after a short delay"), QStringLiteral("Wait for user to press OK to close it.")},
+        1, GroupBoxMiscelaneous);
+    CheckBoxShowTestButton = NewCheckBox("CheckBoxShowTestButton",
+        "Show the Test button (to processes only the first 2 input results).", true, GroupBoxMiscelaneous);
+    CheckBoxShowMainTabHelpPanels = NewCheckBox("CheckBoxShowMainTabHelpPanels",
+        "Show the help information panels above main tabs.", true, GroupBoxMiscelaneous);
+    CheckBoxCheckUpdatesStartup = NewCheckBox("CheckBoxCheckUpdatesStartup", "Check for updates at startup", true,
+        GroupBoxMiscelaneous);
+    auto* misc = new QVBoxLayout(GroupBoxMiscelaneous);
+    for (QWidget* widget : std::initializer_list<QWidget*>{LabelAfterOutput, ComboBox_AfterOutput,
+             LabelAfterScriptDoneProgress, ComboBoxAfterScriptDoneProgress, CheckBoxShowTestButton,
+             CheckBoxShowMainTabHelpPanels, CheckBoxCheckUpdatesStartup})
+        misc->addWidget(widget);
+
+    GroupBoxResultGridColumns = Named(new QGroupBox(QStringLiteral(" Result Grid Columns "), page), "GroupBoxResultGridColumns");
+    CheckBox_ShowColumn_Index = NewCheckBox("CheckBox_ShowColumn_Index", "Index #", true, GroupBoxResultGridColumns);
+    CheckBox_ShowColumn_Score = NewCheckBox("CheckBox_ShowColumn_Score", "Score", true, GroupBoxResultGridColumns);
+    CheckBox_ShowColumn_Excerpt = NewCheckBox("CheckBox_ShowColumn_Excerpt", "Excerpt", true, GroupBoxResultGridColumns);
+    CheckBox_ShowColumn_OtherFields = NewCheckBox("CheckBox_ShowColumn_OtherFields", "Other Fields", false, GroupBoxResultGridColumns);
+    auto* resultColumns = new QVBoxLayout(GroupBoxResultGridColumns);
+    for (QWidget* widget : std::initializer_list<QWidget*>{CheckBox_ShowColumn_Index, CheckBox_ShowColumn_Score,
+             CheckBox_ShowColumn_Excerpt, CheckBox_ShowColumn_OtherFields})
+        resultColumns->addWidget(widget);
+
+    GroupBoxParsedInputColumns = Named(new QGroupBox(QStringLiteral(" Parsed Input Columns "), page), "GroupBoxParsedInputColumns");
+    CheckBox_ShowColumnParsed_Index = NewCheckBox("CheckBox_ShowColumnParsed_Index", "Index #", false, GroupBoxParsedInputColumns);
+    CheckBox_ShowColumnParsed_Other = NewCheckBox("CheckBox_ShowColumnParsed_Other", "Other Fields", false, GroupBoxParsedInputColumns);
+    auto* parsedColumns = new QVBoxLayout(GroupBoxParsedInputColumns);
+    parsedColumns->addWidget(CheckBox_ShowColumnParsed_Index);
+    parsedColumns->addWidget(CheckBox_ShowColumnParsed_Other);
+
+    GroupBoxOutputViews = Named(new QGroupBox(QStringLiteral(" Output Views "), page), "GroupBoxOutputViews");
+    CheckBoxWordwrapOutputSource = NewCheckBox("CheckBoxWordwrapOutputSource", "Wordwrap Source", false, GroupBoxOutputViews);
+    CheckBoxWordwrapOutputHtml = NewCheckBox("CheckBoxWordwrapOutputHtml", "Wordrwap HTML", true, GroupBoxOutputViews);
+    auto* outputViews = new QVBoxLayout(GroupBoxOutputViews);
+    outputViews->addWidget(CheckBoxWordwrapOutputSource);
+    outputViews->addWidget(CheckBoxWordwrapOutputHtml);
+
+    auto* columnRow = new QHBoxLayout;
+    columnRow->addWidget(GroupBoxResultGridColumns);
+    columnRow->addWidget(GroupBoxParsedInputColumns);
+    columnRow->addWidget(GroupBoxOutputViews);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(GroupBoxMiscelaneous);
+    layout->addLayout(columnRow);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TOptionsForm::BuildWebCachePage()
+{
+    TabSheet_WebCache = Named(new QWidget(this), "TabSheet_WebCache");
+    QWidget* page = TabSheet_WebCache;
+
+    GroupBoxCacheSettings = Named(new QGroupBox(QStringLiteral(" Cache Settings"), page), "GroupBoxCacheSettings");
+    LabelCacheAge = NewLabel("LabelCacheAge", QStringLiteral("Cache Age (minutes)"), GroupBoxCacheSettings);
+    acNumberEdit_WebGrab_CacheAge = Named(new QLineEdit(QStringLiteral("10080"), GroupBoxCacheSettings),
+        "acNumberEdit_WebGrab_CacheAge");
+    acNumberEdit_WebGrab_CacheAge->setValidator(new QIntValidator(0, std::numeric_limits<int>::max(), acNumberEdit_WebGrab_CacheAge));
+    acNumberEdit_WebGrab_CacheAge->setToolTip(QStringLiteral("Set to 0 to completely disable cache; One day is 1440 minutes"));
+    ButtonClearSearchCache = NewButton("ButtonClearSearchCache", "Clear all cache files now", GroupBoxCacheSettings);
+    ButtonBrowseCache = NewButton("ButtonBrowseCache", "Browse", GroupBoxCacheSettings);
+    LabelCacheHelp = NewLabel("LabelCacheHelp", QString::fromUtf8(kCacheHelpText), GroupBoxCacheSettings);
+    LabelCacheHelp->setWordWrap(true);
+    auto* ageRow = new QHBoxLayout;
+    ageRow->addWidget(acNumberEdit_WebGrab_CacheAge);
+    ageRow->addWidget(ButtonClearSearchCache);
+    ageRow->addWidget(ButtonBrowseCache);
+    ageRow->addStretch(1);
+    auto* cache = new QVBoxLayout(GroupBoxCacheSettings);
+    cache->addWidget(LabelCacheAge);
+    cache->addLayout(ageRow);
+    cache->addWidget(LabelCacheHelp);
+
+    GroupBoxWebMiscelaneous = Named(new QGroupBox(QStringLiteral(" Miscelaneous "), page), "GroupBoxWebMiscelaneous");
+    CheckBoxDontCompareDuplicateLabels = NewCheckBox("CheckBoxDontCompareDuplicateLabels",
+        "Consider results pointing to same url as duplicates even if titles don't match.", true, GroupBoxWebMiscelaneous);
+    auto* misc = new QVBoxLayout(GroupBoxWebMiscelaneous);
+    misc->addWidget(CheckBoxDontCompareDuplicateLabels);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(GroupBoxCacheSettings);
+    layout->addWidget(GroupBoxWebMiscelaneous);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TOptionsForm::BuildScriptingPage()
+{
+    TabSheet_Scripting = Named(new QWidget(this), "TabSheet_Scripting");
+    QWidget* page = TabSheet_Scripting;
+
+    GroupBoxPythonOptions = Named(new QGroupBox(QStringLiteral(" Python Options"), page), "GroupBoxPythonOptions");
+    LabelWhichPythonMode = NewLabel("LabelWhichPythonMode", QStringLiteral("What python interpreter mode to use:"),
+        GroupBoxPythonOptions);
+    ComboBoxWhichPythonMode = NewComboBox("ComboBoxWhichPythonMode",
+        {QStringLiteral("DEFAULT: Use Python.exe via shell (better error reporting?)"),
+         QStringLiteral("FASTER: Python 2.7 via Embedded Interpreter and DLL"),
+         QStringLiteral("EXPERIMENTAL: Try to launch .py files directly")},
+        1, GroupBoxPythonOptions);
+    LabelPythonExePath = NewLabel("LabelPythonExePath", QString(), GroupBoxPythonOptions);
+    acEditPythonExePath = Named(new QLineEdit(GroupBoxPythonOptions), "acEditPythonExePath");
+    SpeedButtonBrowseForPython = Named(new QToolButton(GroupBoxPythonOptions), "SpeedButtonBrowseForPython");
+    SpeedButtonBrowseForPython->setText(QStringLiteral("..."));
+    ButtonAutoDetectPythonPath = NewButton("ButtonAutoDetectPythonPath", "Click to auto detect Python path",
+        GroupBoxPythonOptions);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(acEditPythonExePath, 1);
+    pathRow->addWidget(SpeedButtonBrowseForPython);
+    auto* python = new QVBoxLayout(GroupBoxPythonOptions);
+    python->addWidget(LabelWhichPythonMode);
+    python->addWidget(ComboBoxWhichPythonMode);
+    python->addWidget(LabelPythonExePath);
+    python->addLayout(pathRow);
+    python->addWidget(ButtonAutoDetectPythonPath, 0, Qt::AlignLeft);
+
+    LabelPythonHelp = Named(new QLabel(QString::fromUtf8(kPythonHelpHtml), page), "LabelPythonHelp");
+    LabelPythonHelp->setTextFormat(Qt::RichText);
+    LabelPythonHelp->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(GroupBoxPythonOptions);
+    layout->addWidget(LabelPythonHelp);
+    layout->addStretch(1);
+    UpdatePythonPathLabel();
+    return page;
+}
+
+QWidget* TOptionsForm::BuildOperationsLogPage()
+{
+    TabSheet_OperationsLog = Named(new QWidget(this), "TabSheet_OperationsLog");
+    RichEditLog = Named(new TOperationsLogView(TabSheet_OperationsLog), "RichEditLog");
+    PopupMenuOperationsLog = Named(new QMenu(RichEditLog), "PopupMenuOperationsLog");
+    ItemOperationsLogClear = PopupMenuOperationsLog->addAction(QStringLiteral("&Clear Contents Now"));
+    ItemOperationsLogClear->setObjectName(QStringLiteral("ItemOperationsLogClear"));
+    RichEditLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEditLog, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { PopupMenuOperationsLog->popup(RichEditLog->viewport()->mapToGlobal(at)); });
+    TabSheet_OperationsLog->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(TabSheet_OperationsLog);
+    layout->addWidget(RichEditLog);
+    return TabSheet_OperationsLog;
+}
+
+QWidget* TOptionsForm::BuildInternalPage()
+{
+    TabSheet_Internal = Named(new QWidget(this), "TabSheet_Internal");
+    CheckBox_FirstUse = NewCheckBox("CheckBox_FirstUse", "", true, TabSheet_Internal);
+    auto* layout = new QVBoxLayout(TabSheet_Internal);
+    layout->addWidget(CheckBox_FirstUse);
+    layout->addStretch(1);
+    return TabSheet_Internal;
+}
+
+void TOptionsForm::ConnectHandlers()
+{
+    connect(ButtonAccept, &QPushButton::clicked, this, &TOptionsForm::ButtonAcceptClick);
+    connect(ButtonApply, &QPushButton::clicked, this, &TOptionsForm::ButtonApplyClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TOptionsForm::ButtonCancelClick);
+    connect(ButtonHelp, &QPushButton::clicked, this, &TOptionsForm::ButtonHelpClick);
+    connect(ComboBoxWhichPythonMode, &QComboBox::currentIndexChanged, this, &TOptionsForm::ComboBoxWhichPythonModeChange);
+    connect(SpeedButtonBrowseForPython, &QToolButton::clicked, this, &TOptionsForm::SpeedButtonBrowseForPythonClick);
+    connect(ButtonAutoDetectPythonPath, &QPushButton::clicked, this, &TOptionsForm::ButtonAutoDetectPythonPathClick);
+    connect(ItemOperationsLogClear, &QAction::triggered, this, &TOptionsForm::ItemOperationsLogClearClick);
+    connect(ButtonClearSearchCache, &QPushButton::clicked, this, &TOptionsForm::ButtonClearSearchCacheClick);
+    connect(ButtonBrowseCache, &QPushButton::clicked, this, &TOptionsForm::ButtonBrowseCacheClick);
+}
+
+void TOptionsForm::SetCacheFolder(const QString& cacheFolder)
+{
+    m_cacheFolder = cacheFolder;
+}
+
+void TOptionsForm::RefreshAndShowModal()
+{
+    ShowCacheStatus();
+    UpdatePythonPathLabel();
+    exec();
+}
+
+void TOptionsForm::AcceptOptions()
+{
+    emit applyOptionsRequested();
+    QDialog::accept();
+    emit storeOptionsRequested();
+}
+
+void TOptionsForm::CancelOptions()
+{
+    emit revertOptionsRequested();
+    QDialog::reject();
+}
+
+void TOptionsForm::ClearOperationsLog()
+{
+    if (m_operationsLog)
+        m_operationsLog->ClearContents();
+}
+
+void TOptionsForm::UpdatePythonPathLabel()
+{
+    const int mode = ComboBoxWhichPythonMode->currentIndex();
+    QString label;
+    if (mode == 0)
+        label = QStringLiteral("Path to Python.exe; or to directory containing it.");
+    else if (mode == 1)
+        label = QStringLiteral("Path to -->version 2.7<-- Python.exe or to directory containing Lib and libs.");
+    else
+        label = QStringLiteral("Path to Python.exe not used for this option.");
+    LabelPythonExePath->setText(label);
+    const bool pathUsed = mode == 0 || mode == 1;
+    acEditPythonExePath->setEnabled(pathUsed);
+    ButtonAutoDetectPythonPath->setEnabled(pathUsed);
+}
+
+void TOptionsForm::ShowCacheStatus()
+{
+    GroupBoxCacheSettings->setTitle(CacheGroupCaption(m_cacheFolder));
+}
+
+QString TOptionsForm::CacheAgeText() const
+{
+    return ::CacheAgeText(acNumberEdit_WebGrab_CacheAge->text());
+}
+
+void TOptionsForm::ApplyChosenPythonPath(const QString& chosenFile)
+{
+    const std::string relative = MakeRelativePath(chosenFile.toStdString(), ProgramFolder());
+    acEditPythonExePath->setText(QString::fromStdString(relative));
+}
+
+void TOptionsForm::ApplyDetectedPythonPath(const QString& detectedPath)
+{
+    if (detectedPath.isEmpty()) {
+        QMessageBox::information(this, QApplication::applicationName(), QString::fromUtf8(kNothingDetectedMessage));
+        return;
+    }
+    ApplyChosenPythonPath(detectedPath);
+}
+
+void TOptionsForm::ButtonAcceptClick()
+{
+    AcceptOptions();
+}
+
+void TOptionsForm::ButtonApplyClick()
+{
+    emit applyOptionsRequested();
+}
+
+void TOptionsForm::ButtonCancelClick()
+{
+    CancelOptions();
+}
+
+void TOptionsForm::ButtonHelpClick()
+{
+    emit helpRequested();
+}
+
+void TOptionsForm::ComboBoxWhichPythonModeChange()
+{
+    UpdatePythonPathLabel();
+}
+
+void TOptionsForm::SpeedButtonBrowseForPythonClick()
+{
+    // The box may hold a path relative to the program folder; the file dialog needs
+    // a real folder to start in.
+    const QFileInfo current(acEditPythonExePath->text());
+    const QString startFolder = QString::fromStdString(MakeAbsolutePath(current.path().toStdString(), ProgramFolder()));
+    QFileDialog dialog(this, QStringLiteral("Browse for Python.exe executable.."), startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Python (python python3 python3.*)"), QStringLiteral("All files (*)")});
+    dialog.selectFile(current.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    ApplyChosenPythonPath(dialog.selectedFiles().constFirst());
+}
+
+void TOptionsForm::ButtonAutoDetectPythonPathClick()
+{
+    // Detection of an installed python3 arrives with the scripting work; it hands
+    // its result to ApplyDetectedPythonPath.
+}
+
+void TOptionsForm::TabSheet_OperationsLogShow()
+{
+    RichEditLog->ShowNewestLines();
+}
+
+void TOptionsForm::ItemOperationsLogClearClick()
+{
+    ClearOperationsLog();
+}
+
+void TOptionsForm::ButtonClearSearchCacheClick()
+{
+    ClearCache(m_cacheFolder);
+    ShowCacheStatus();
+}
+
+void TOptionsForm::ButtonBrowseCacheClick()
+{
+    BrowseCache(m_cacheFolder);
+}
+
+void TOptionsForm::reject()
+{
+    ButtonCancelClick();
+}
+
+bool TOptionsForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TabSheet_OperationsLog && event->type() == QEvent::Show)
+        TabSheet_OperationsLogShow();
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,310 @@
+#include "ProgressFormUnit.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "ProgressRules.h"
+
+namespace {
+
+// Scroll units the view may stand above its bottom and still count as "at the end".
+constexpr int kFollowEndSlack = 4;
+// Size of the log's headings and links; the plain styles are smaller.
+constexpr int kHeadingPointSize = 10;
+constexpr int kPlainPointSize = 8;
+
+QTextCharFormat LogStyleFormat(int style, const QPalette& palette)
+{
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("Arial")});
+    format.setFontPointSize(kPlainPointSize);
+    switch (style) {
+    case TProgressForm::StyleHeading:
+        format.setFontPointSize(kHeadingPointSize);
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor(Qt::blue));
+        break;
+    case TProgressForm::StyleSubheading:
+        format.setFontPointSize(kHeadingPointSize);
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(QColor(0x00, 0x00, 0x80));
+        break;
+    case TProgressForm::StyleKeywords:
+        format.setFontPointSize(kHeadingPointSize);
+        format.setFontItalic(true);
+        format.setForeground(QColor(0x80, 0x00, 0x00));
+        break;
+    case TProgressForm::StyleJump1:
+    case TProgressForm::StyleJump2:
+        format.setFontPointSize(kHeadingPointSize);
+        format.setFontUnderline(true);
+        format.setForeground(QColor(0x00, 0x80, 0x00));
+        format.setAnchor(true);
+        break;
+    case TProgressForm::StyleError:
+        format.setForeground(QColor(Qt::red));
+        break;
+    case TProgressForm::StyleReference:
+        format.setForeground(palette.color(QPalette::Highlight));
+        break;
+    case TProgressForm::StyleHighlight:
+        format.setForeground(QColor(0x00, 0x80, 0x00));
+        break;
+    default:
+        break;
+    }
+    return format;
+}
+
+} // namespace
+
+TProgressForm::TProgressForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ProgressForm"));
+    setWindowTitle(QStringLiteral("Script Execution Progress.."));
+    BuildControls();
+    resize(400, 320);
+    setMinimumSize(400, 320);
+}
+
+void TProgressForm::BuildControls()
+{
+    LabelProgressHeader = new QLabel(this);
+    LabelProgressHeader->setObjectName(QStringLiteral("LabelProgressHeader"));
+    LabelProgressHeader->setWordWrap(true);
+    LabelProgressHeader->setMinimumHeight(34);
+    LabelProgressHeader->setTextFormat(Qt::PlainText);
+
+    RichView = new QTextEdit(this);
+    RichView->setObjectName(QStringLiteral("RichView"));
+    RichView->setReadOnly(true);
+    RichView->setAcceptRichText(false);
+    QPalette infoPalette = RichView->palette();
+    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::ToolTipBase));
+    infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
+    RichView->setPalette(infoPalette);
+    RichView->installEventFilter(this);
+    connect(RichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TProgressForm::RichViewVScrolled);
+
+    FrameAboveProgress = new QFrame(this);
+    FrameAboveProgress->setObjectName(QStringLiteral("FrameAboveProgress"));
+    FrameAboveProgress->setFrameShape(QFrame::StyledPanel);
+    FrameAboveProgress->setFrameShadow(QFrame::Sunken);
+    LabelAboveProgress = new QLabel(FrameAboveProgress);
+    LabelAboveProgress->setObjectName(QStringLiteral("LabelAboveProgress"));
+    LabelAboveProgress->setAlignment(Qt::AlignCenter);
+    LabelAboveProgress->setWordWrap(true);
+    LabelAboveProgress->setTextFormat(Qt::PlainText);
+    auto* frameLayout = new QVBoxLayout(FrameAboveProgress);
+    frameLayout->setContentsMargins(4, 2, 4, 2);
+    frameLayout->addWidget(LabelAboveProgress);
+
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setFormat(QStringLiteral("0%"));
+
+    ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
+    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+    ButtonAbort = new QPushButton(QStringLiteral("Abort"), this);
+    ButtonAbort->setObjectName(QStringLiteral("ButtonAbort"));
+    for (QPushButton* button : {ButtonOk, ButtonAbort})
+        button->setAutoDefault(false);
+    connect(ButtonOk, &QPushButton::clicked, this, &TProgressForm::ButtonOkClick);
+    connect(ButtonAbort, &QPushButton::clicked, this, &TProgressForm::ButtonAbortClick);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(ButtonOk);
+    buttonRow->addWidget(ButtonAbort);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(LabelProgressHeader);
+    layout->addWidget(RichView, 1);
+    layout->addWidget(FrameAboveProgress);
+    layout->addWidget(ProgressBar);
+    layout->addLayout(buttonRow);
+
+    connect(this, &QDialog::finished, this, &TProgressForm::FormClose);
+}
+
+void TProgressForm::ProgressBegin(bool clearLog)
+{
+    ButtonOk->hide();
+    ButtonAbort->show();
+    ButtonAbort->setEnabled(true);
+    ButtonAbort->setText(QStringLiteral("Abort"));
+    m_followEnd = true;
+    ProgressBar->setTextVisible(true);
+    if (clearLog)
+        ClearProgressLog();
+    if (!isVisible())
+        show();
+}
+
+void TProgressForm::ProgressEnd()
+{
+    ButtonAbort->setEnabled(false);
+    ButtonAbort->hide();
+    ButtonOk->show();
+    if (isVisible())
+        ButtonOk->setFocus();
+}
+
+void TProgressForm::ProgressError(const QString& text)
+{
+    emit abortRequested();
+    ButtonAbort->setEnabled(false);
+    ButtonAbort->setText(text);
+    AppendLogLine(text, StyleError);
+}
+
+void TProgressForm::ProgressAddLine(const QString& text, int style)
+{
+    AppendLogLine(text, style);
+}
+
+void TProgressForm::AppendLogLine(const QString& text, int style)
+{
+    const QTextCharFormat format = LogStyleFormat(style, palette());
+    const QTextBlockFormat paragraph;
+    QTextCursor cursor(RichView->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const QString& line : SplitLogParagraphs(text)) {
+        // A cleared log still holds one empty paragraph: the first line goes there.
+        if (m_paragraphCount == 0) {
+            cursor.setBlockFormat(paragraph);
+            cursor.setBlockCharFormat(format);
+        } else {
+            cursor.insertBlock(paragraph, format);
+        }
+        cursor.insertText(line, format);
+        ++m_paragraphCount;
+    }
+    cursor.endEditBlock();
+    ScrollLogToEndIfFollowing();
+}
+
+void TProgressForm::ClearProgressLog()
+{
+    RichView->clear();
+    m_paragraphCount = 0;
+}
+
+void TProgressForm::ProgressHeader(const QString& text)
+{
+    LabelProgressHeader->setText(text);
+    LabelAboveProgress->clear();
+}
+
+void TProgressForm::ProgressSetSteps(int steps)
+{
+    m_stepSize = ProgressStepSize(steps);
+    ProgressBar->setMaximum(100);
+    SetBarPosition(0.0);
+    LabelAboveProgress->clear();
+}
+
+void TProgressForm::ProgressSetPosition(int step, const QString& text)
+{
+    const QString shown = ProgressPositionText(text);
+    if (shown != QLatin1String("."))
+        LabelAboveProgress->setText(shown);
+    if (step != -1)
+        SetBarPosition(step * m_stepSize);
+}
+
+void TProgressForm::HideProgressValue()
+{
+    ProgressBar->setTextVisible(false);
+}
+
+void TProgressForm::SetBarPosition(double percent)
+{
+    m_position = percent;
+    ProgressBar->setValue(qBound(0, qRound(percent), ProgressBar->maximum()));
+    ProgressBar->setFormat(QString::asprintf("%.0f%%", percent));
+}
+
+bool TProgressForm::OtherWindowsDisabled() const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows) {
+        if (window != this && window->isWindow() && window->isVisible() && !window->isEnabled())
+            return true;
+    }
+    return false;
+}
+
+void TProgressForm::ButtonAbortClick()
+{
+    ProgressError(QStringLiteral("Aborting.."));
+}
+
+void TProgressForm::ButtonOkClick()
+{
+    emit closeRequested();
+}
+
+void TProgressForm::FormClose()
+{
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (owner && owner->isVisible()) {
+        owner->raise();
+        owner->activateWindow();
+    }
+}
+
+void TProgressForm::RichViewVScrolled(int position)
+{
+    const QScrollBar* bar = RichView->verticalScrollBar();
+    m_followEnd = bar->maximum() - position <= kFollowEndSlack * bar->singleStep();
+}
+
+bool TProgressForm::RichViewKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_A && (event->modifiers() & Qt::ControlModifier)) {
+        RichView->selectAll();
+        RichView->viewport()->update();
+        return true;
+    }
+    return false;
+}
+
+void TProgressForm::reject()
+{
+    // A run keeps the rest of the program disabled; hiding the dialog then would
+    // leave the user with no window that answers. Only Ok ends that state.
+    if (OtherWindowsDisabled())
+        return;
+    QDialog::reject();
+}
+
+bool TProgressForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RichView && event->type() == QEvent::KeyPress)
+        return RichViewKeyDown(static_cast<QKeyEvent*>(event));
+    return QDialog::eventFilter(watched, event);
+}
+
+void TProgressForm::ScrollLogToEndIfFollowing()
+{
+    if (!m_followEnd)
+        return;
+    QScrollBar* bar = RichView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}

@@ -1,0 +1,7 @@
+#include "ScriptFormUnit.h"
+
+TScriptForm::TScriptForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ScriptForm"));
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QUrl>
+
+#include "CloseRequest.h"
+#include "MainFormRules.h"
+#include "PreviewNavigation.h"
+
+namespace {
+
+std::string Describe(const TMainButtonVisibility& v)
+{
+    std::string text;
+    text += v.ParseInput ? "P" : "-";
+    text += v.Run ? "R" : "-";
+    text += v.Test ? "T" : "-";
+    text += v.GenerateOutput ? "G" : "-";
+    text += v.CopyToClipboard ? "C" : "-";
+    return text;
+}
+
+} // namespace
+
+TEST(MainButtons, VisibilityPerPageTabAndTestOption)
+{
+    struct Case {
+        QString page;
+        QString outputTab;
+        bool testOption;
+        const char* expected;  // Parse, Run, Test, Generate, Copy
+    };
+    const QString web = OutputTabs::WebPreview;
+    const Case cases[] = {
+        {MainPages::Introduction, web, true, "-----"},
+        {MainPages::Introduction, OutputTabs::Source, true, "-----"},
+        {MainPages::TextInput, web, true, "PRT--"},
+        {MainPages::ManipulateInput, web, false, "PR---"},
+        {MainPages::ParsedInputLines, web, true, "PRT--"},
+        {MainPages::SearchConfiguration, web, true, "-RT--"},
+        {MainPages::PostProcess, web, false, "-R---"},
+        {MainPages::ScoreOverides, web, true, "-RTG-"},
+        {MainPages::ScoreOverides, web, false, "-R-G-"},
+        {MainPages::ResultGrid, OutputTabs::Source, true, "-RTG-"},
+        {MainPages::OutputConfiguration, web, true, "-RTG-"},
+        {MainPages::OutputPreview, web, true, "-RTG-"},
+        {MainPages::OutputPreview, OutputTabs::Source, true, "-RTGC"},
+        {MainPages::OutputPreview, OutputTabs::SourceHtml, false, "-R-GC"},
+        // The two pages without a node behave as any other unnamed page.
+        {QStringLiteral("Blank Parent Page"), web, true, "-RT--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.toStdString() + " / " + c.outputTab.toStdString());
+        EXPECT_EQ(Describe(MainButtonVisibility(c.page, c.outputTab, c.testOption)), c.expected);
+    }
+}
+
+TEST(MainWindowTitle, NamesTheProjectCutAtItsFirstDot)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("Morvanta")},
+        {QStringLiteral("/home/u/Documents/my.list.mvqproject"), QStringLiteral("Morvanta - my")},
+        {QStringLiteral("/home/u/v1.2/plain"), QStringLiteral("Morvanta - plain")},
+        {QStringLiteral("relative.mvqproject"), QStringLiteral("Morvanta - relative")},
+    };
+    for (const auto& [file, title] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_EQ(MainWindowTitle(file), title);
+    }
+}
+
+TEST(ModifiedPanel, SettingModifiedClearsTheStatusOnlyOnChange)
+{
+    const TModifiedPanelUpdate set = ModifiedPanelUpdate(QString(), true);
+    EXPECT_EQ(set.PanelText, QStringLiteral("Modified"));
+    EXPECT_TRUE(set.ClearStatusText);
+
+    const TModifiedPanelUpdate again = ModifiedPanelUpdate(QStringLiteral("Modified"), true);
+    EXPECT_FALSE(again.ClearStatusText);
+
+    const TModifiedPanelUpdate cleared = ModifiedPanelUpdate(QStringLiteral("Modified"), false);
+    EXPECT_TRUE(cleared.PanelText.isEmpty());
+    EXPECT_FALSE(cleared.ClearStatusText);
+}
+
+TEST(PreviewNavigation, DecisionTable)
+{
+    struct Case {
+        const char* address;
+        TPreviewNavigation expected;
+    };
+    const auto allow = TPreviewNavigation::Allow;
+    const auto outside = TPreviewNavigation::OpenOutside;
+    const Case cases[] = {
+        {"file:///tmp/Temp/temp_browserhtml.html", allow},
+        {"about:blank", allow},
+        {"about:blank#top", outside},
+        {"C:\\x.html", allow},
+        {":\\at-position-one", allow},
+        {"12345678:\\ninth", allow},      // ":\" starts at position 9
+        {"123456789:\\tenth", outside},   // ... and at position 10
+        {"http://example.com/c:\\x", outside},
+        {"http://example.com/", outside},
+        {"https://example.com/page", outside},
+        {"javascript:alert(1)", outside},
+        {"FILE:///etc/passwd", outside},  // the rule compares exactly
+        {"", outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(PreviewNavigationDecision(QString::fromUtf8(c.address)), c.expected);
+    }
+}
+
+TEST(PreviewNavigation, OnlyWebAndMailAddressesOpenOutside)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/", true},      {"HTTPS://example.com/", true},
+        {"mailto:someone@example.com", true}, {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},      {"data:text/html,<b>x</b>", false},
+        {"ftp://example.com/", false},      {"smb://host/share", false},
+        {"", false},
+    };
+    for (const auto& [address, opens] : cases) {
+        SCOPED_TRACE(address);
+        EXPECT_EQ(MayOpenOutside(QUrl(QString::fromUtf8(address))), opens);
+    }
+}
+
+TEST(CloseRequest, DecisionTable)
+{
+    using namespace CloseMessages;
+    struct Case {
+        int message;
+        qint64 wParam;
+        qint64 lParam;
+        TCloseRequestAction expected;
+    };
+    const auto close = TCloseRequestAction::Close;
+    const auto ignore = TCloseRequestAction::Ignore;
+    const auto session = TCloseRequestAction::SessionEnding;
+    const Case cases[] = {
+        {Close, 98, 99, close},   {Close, 98, 97, ignore}, {Close, 98, 0, ignore},
+        {Close, 0, 0, close},     {Close, 97, 99, close},  {User, 98, 99, close},
+        {User, 98, 97, ignore},   {User, 98, 98, ignore},  {User, 0, 0, ignore},
+        {QueryEndSession, 0, 0, session}, {EndSession, 1, 0, session},
+        {1025, 98, 99, ignore},   {0, 98, 99, ignore},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.message) + "," + std::to_string(c.wParam) + "," + std::to_string(c.lParam));
+        EXPECT_EQ(DecideCloseRequest(c.message, c.wParam, c.lParam), c.expected);
+    }
+}

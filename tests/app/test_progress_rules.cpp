@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "ProgressRules.h"
+
+namespace {
+
+TEST(ProgressCloseDecision, FollowsOptionAbortAndOutcome)
+{
+    struct Case {
+        bool visible;
+        int option;
+        bool abortFlag;
+        bool succeeded;
+        TProgressCloseAction expected;
+    };
+    const Case cases[] = {
+        {false, AfterScriptDoneAutoClose, false, true, TProgressCloseAction::Nothing},
+        {false, AfterScriptDoneWaitForOk, true, false, TProgressCloseAction::Nothing},
+        {true, AfterScriptDoneAutoClose, false, true, TProgressCloseAction::Close},
+        {true, AfterScriptDoneWaitForOk, false, true, TProgressCloseAction::WaitForOk},
+        // A failed phase waits for Ok even when the user asked for the automatic close.
+        {true, AfterScriptDoneAutoClose, false, false, TProgressCloseAction::WaitForOk},
+        {true, AfterScriptDoneAutoClose, true, true, TProgressCloseAction::WaitForOk},
+        {true, AfterScriptDoneWaitForOk, true, false, TProgressCloseAction::WaitForOk},
+        // Only item 1 asks to wait; no selection at all closes like item 0.
+        {true, -1, false, true, TProgressCloseAction::Close},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "visible=" << c.visible << " option=" << c.option
+                                        << " abort=" << c.abortFlag << " succeeded=" << c.succeeded);
+        EXPECT_EQ(DecideProgressClose(c.visible, c.option, c.abortFlag, c.succeeded), c.expected);
+    }
+}
+
+TEST(ProgressTexts, ElapsedTimeInSecondsWithTwoDecimals)
+{
+    EXPECT_EQ(ElapsedSecondsText(0), QStringLiteral("0.00 secs"));
+    EXPECT_EQ(ElapsedSecondsText(1234), QStringLiteral("1.23 secs"));
+    EXPECT_EQ(ElapsedSecondsText(61005), QStringLiteral("61.01 secs"));
+    EXPECT_EQ(ElapsedPositionText(true, 2500), QStringLiteral("Done (2.50 secs)."));
+    EXPECT_EQ(ElapsedPositionText(false, 20), QStringLiteral("Interrupted (0.02 secs)."));
+}
+
+TEST(ProgressTexts, PhaseLines)
+{
+    EXPECT_EQ(PhaseBeginText(QStringLiteral("Searching")), QStringLiteral("Begins: Searching.."));
+    EXPECT_EQ(PhaseWaitStatusText(QStringLiteral("Searching")),
+              QStringLiteral("Please wait while scripts run: Searching.."));
+    EXPECT_EQ(PhaseEndText(true, QStringLiteral("Output")), QStringLiteral("Finished: Output"));
+    EXPECT_EQ(PhaseEndText(false, QStringLiteral("Output")), QStringLiteral("Aborted: Output"));
+}
+
+TEST(ProgressSteps, StepSizeAndPositionText)
+{
+    EXPECT_DOUBLE_EQ(ProgressStepSize(0), 1.0);
+    EXPECT_DOUBLE_EQ(ProgressStepSize(4), 25.0);
+    EXPECT_DOUBLE_EQ(ProgressStepSize(3), 100.0 / 3);
+    const QString longText(200, QLatin1Char('x'));
+    EXPECT_EQ(ProgressPositionText(longText).size(), 160);
+    EXPECT_EQ(ProgressPositionText(QStringLiteral("short")), QStringLiteral("short"));
+}
+
+TEST(ProgressLog, TextBecomesOneParagraphPerLine)
+{
+    struct Case {
+        const char* text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"one line", {"one line"}},
+        {"one line\r\n\r\n", {"one line"}},
+        {"first\r\nsecond\r\n", {"first", "second"}},
+        {"first\nsecond\rthird", {"first", "second", "third"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"", {""}},
+        {"\r\n", {""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitLogParagraphs(QString::fromUtf8(c.text)), c.expected);
+    }
+}
+
+} // namespace

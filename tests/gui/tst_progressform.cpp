@@ -1,0 +1,275 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include "ProgressFormUnit.h"
+#include "ProgressRules.h"
+#include "TaskWindows.h"
+
+// The progress dialog as a run sees it, with a main window as its owner.
+class TestProgressForm : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QColor LastLineColour(const TProgressForm& form)
+    {
+        const QTextBlock last = form.RichView->document()->lastBlock();
+        return last.begin().fragment().charFormat().foreground().color();
+    }
+
+    static QStringList Paragraphs(const TProgressForm& form)
+    {
+        QStringList lines;
+        for (QTextBlock block = form.RichView->document()->begin(); block.isValid(); block = block.next())
+            lines << block.text();
+        return lines;
+    }
+
+private slots:
+    void controlsCarryTheirNames()
+    {
+        TProgressForm form;
+        for (const char* name : {"LabelProgressHeader", "RichView", "LabelAboveProgress", "ProgressBar", "ButtonOk", "ButtonAbort"})
+            QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)), name);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Script Execution Progress.."));
+        QCOMPARE(form.ButtonOk->text(), QStringLiteral("&Ok"));
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    void beginShowsTheDialogWithAbortOnly()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        form.AppendLogLine(QStringLiteral("left from before"), TProgressForm::StyleNormal);
+        form.ProgressBegin(true);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.isModal());
+        QVERIFY(form.ButtonOk->isHidden());
+        QVERIFY(form.ButtonAbort->isVisible());
+        QVERIFY(form.ButtonAbort->isEnabled());
+        QCOMPARE(form.ButtonAbort->text(), QStringLiteral("Abort"));
+        QCOMPARE(Paragraphs(form), QStringList{QString()});
+
+        form.AppendLogLine(QStringLiteral("kept"), TProgressForm::StyleNormal);
+        form.ProgressBegin(false);
+        QCOMPARE(Paragraphs(form), QStringList{QStringLiteral("kept")});
+    }
+
+    void abortCanBePressedOnce()
+    {
+        TProgressForm form;
+        QSignalSpy abortSpy(&form, &TProgressForm::abortRequested);
+        form.ProgressBegin(true);
+        QTest::mouseClick(form.ButtonAbort, Qt::LeftButton);
+        QCOMPARE(abortSpy.count(), 1);
+        QVERIFY(!form.ButtonAbort->isEnabled());
+        QCOMPARE(form.ButtonAbort->text(), QStringLiteral("Aborting.."));
+        QCOMPARE(Paragraphs(form).constLast(), QStringLiteral("Aborting.."));
+        QCOMPARE(LastLineColour(form), QColor(Qt::red));
+        QTest::mouseClick(form.ButtonAbort, Qt::LeftButton);
+        QCOMPARE(abortSpy.count(), 1);
+    }
+
+    void errorIsLoggedInRedAndStopsTheRun()
+    {
+        TProgressForm form;
+        QSignalSpy abortSpy(&form, &TProgressForm::abortRequested);
+        form.ProgressBegin(true);
+        form.ProgressAddLine(QStringLiteral("Begins: Searching.."), TProgressForm::StyleNormal);
+        QVERIFY(LastLineColour(form) != QColor(Qt::red));
+        form.ProgressError(QStringLiteral("ERROR: script failed"));
+        QCOMPARE(abortSpy.count(), 1);
+        QCOMPARE(form.ButtonAbort->text(), QStringLiteral("ERROR: script failed"));
+        QCOMPARE(LastLineColour(form), QColor(Qt::red));
+    }
+
+    void endOffersOkWhichAsksTheMainWindowToClose()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        QSignalSpy closeSpy(&form, &TProgressForm::closeRequested);
+        form.ProgressBegin(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ProgressEnd();
+        QVERIFY(form.ButtonAbort->isHidden());
+        QVERIFY(!form.ButtonAbort->isEnabled());
+        QVERIFY(form.ButtonOk->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.ButtonOk));
+        QTest::mouseClick(form.ButtonOk, Qt::LeftButton);
+        QCOMPARE(closeSpy.count(), 1);
+    }
+
+    void logParagraphs_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("two lines ended by CR LF") << QStringLiteral("one\r\ntwo\r\n") << QStringList{"one", "two"};
+        QTest::newRow("trailing pairs dropped") << QStringLiteral("one\r\n\r\n") << QStringList{"one"};
+        QTest::newRow("empty line kept") << QString() << QStringList{QString()};
+    }
+
+    void logParagraphs()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, paragraphs);
+        TProgressForm form;
+        form.AppendLogLine(text, TProgressForm::StyleNormal);
+        QCOMPARE(Paragraphs(form), paragraphs);
+        form.AppendLogLine(QStringLiteral("next"), TProgressForm::StyleHighlight);
+        QCOMPARE(Paragraphs(form), paragraphs + QStringList{QStringLiteral("next")});
+    }
+
+    void logTextIsNeverMarkup()
+    {
+        TProgressForm form;
+        const QString tagged = QStringLiteral("<b>not bold</b> &amp; <a href=\"x\">y</a>");
+        form.AppendLogLine(tagged, TProgressForm::StyleNormal);
+        QCOMPARE(form.RichView->toPlainText(), tagged);
+    }
+
+    void headerAndPosition()
+    {
+        TProgressForm form;
+        const QString longText(200, QLatin1Char('h'));
+        form.ProgressSetPosition(-1, QStringLiteral("old"));
+        form.ProgressHeader(longText);
+        QCOMPARE(form.LabelProgressHeader->text(), longText);
+        QVERIFY(form.LabelAboveProgress->text().isEmpty());
+
+        form.ProgressSetSteps(4);
+        QCOMPARE(form.StepSize(), 25.0);
+        form.ProgressSetPosition(2, longText);
+        QCOMPARE(form.LabelAboveProgress->text(), longText.left(160));
+        QCOMPARE(form.ProgressBar->value(), 50);
+        QCOMPARE(form.ProgressBar->text(), QStringLiteral("50%"));
+
+        form.ProgressSetPosition(3, QStringLiteral("."));
+        QCOMPARE(form.LabelAboveProgress->text(), longText.left(160));
+        QCOMPARE(form.ProgressBar->value(), 75);
+
+        form.ProgressSetPosition(-1, QStringLiteral("Done (1.00 secs)."));
+        QCOMPARE(form.ProgressBar->value(), 75);
+
+        form.ProgressSetSteps(0);
+        QCOMPARE(form.ProgressBar->value(), 0);
+        QVERIFY(form.LabelAboveProgress->text().isEmpty());
+        form.ProgressSetPosition(7, QStringLiteral("."));
+        QCOMPARE(form.ProgressBar->value(), 7);
+
+        form.ProgressSetSteps(3);
+        form.ProgressSetPosition(1, QStringLiteral("."));
+        QCOMPARE(form.ProgressBar->text(), QStringLiteral("33%"));
+
+        form.HideProgressValue();
+        QVERIFY(!form.ProgressBar->isTextVisible());
+        form.ProgressBegin(true);
+        QVERIFY(form.ProgressBar->isTextVisible());
+    }
+
+    void logFollowsItsEndUntilTheUserScrollsUp()
+    {
+        TProgressForm form;
+        form.ProgressBegin(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScrollBar* bar = form.RichView->verticalScrollBar();
+        for (int i = 0; i < 200; ++i)
+            form.AppendLogLine(QStringLiteral("line %1").arg(i), TProgressForm::StyleNormal);
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(0);
+        QVERIFY(!form.FollowsEnd());
+        form.AppendLogLine(QStringLiteral("arrives while reading"), TProgressForm::StyleNormal);
+        QCOMPARE(bar->value(), 0);
+
+        bar->setValue(bar->maximum());
+        QVERIFY(form.FollowsEnd());
+        form.AppendLogLine(QStringLiteral("followed again"), TProgressForm::StyleNormal);
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+
+    void ctrlASelectsTheWholeLog()
+    {
+        TProgressForm form;
+        form.AppendLogLine(QStringLiteral("first\r\nsecond"), TProgressForm::StyleNormal);
+        QTest::keyClick(form.RichView, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form.RichView->textCursor().selectedText(), QStringLiteral("first") + QChar(0x2029) + QStringLiteral("second"));
+    }
+
+    void escAndWindowCloseDoNotHideItWhileOtherWindowsAreDisabled()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        form.ProgressBegin(true);
+        TDisabledWindowList disabled = DisableTaskWindows(&form);
+        QVERIFY(!owner.isEnabled());
+        QVERIFY(form.isEnabled());
+        QVERIFY(form.OtherWindowsDisabled());
+
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.close());
+        QVERIFY(form.isVisible());
+
+        // CloseProgress: the windows come back first, then the dialog may go.
+        EnableTaskWindows(disabled);
+        QVERIFY(owner.isEnabled());
+        QVERIFY(disabled.isEmpty());
+        QVERIFY(!form.OtherWindowsDisabled());
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+    }
+
+    void escClosesItWhenNothingIsHeld()
+    {
+        TProgressForm form;
+        form.ProgressBegin(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QVERIFY(!form.isVisible());
+    }
+
+    // The dialog's side of the delayed close: what the timer decides, acted out.
+    void delayedCloseEitherWaitsForOkOrCloses()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        form.ProgressBegin(true);
+        TDisabledWindowList disabled = DisableTaskWindows(&form);
+
+        const auto act = [&](TProgressCloseAction action) {
+            if (action == TProgressCloseAction::WaitForOk) {
+                form.ProgressEnd();
+            } else if (action == TProgressCloseAction::Close) {
+                EnableTaskWindows(disabled);
+                form.close();
+            }
+        };
+
+        act(DecideProgressClose(form.isVisible(), AfterScriptDoneAutoClose, false, false));
+        QVERIFY(form.isVisible());
+        QVERIFY(form.ButtonOk->isVisible());
+        QVERIFY(!owner.isEnabled());
+
+        act(DecideProgressClose(form.isVisible(), AfterScriptDoneAutoClose, false, true));
+        QVERIFY(!form.isVisible());
+        QVERIFY(owner.isEnabled());
+        QCOMPARE(DecideProgressClose(form.isVisible(), AfterScriptDoneAutoClose, false, true),
+                 TProgressCloseAction::Nothing);
+    }
+};
+
+QTEST_MAIN(TestProgressForm)
+#include "tst_progressform.moc"

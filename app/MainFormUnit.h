@@ -1,12 +1,306 @@
 #pragma once
 
+// The main window: a tree of ten steps on the left, one page per step on the right,
+// the command buttons under the pages, a two-panel status bar and the menu bar. It
+// owns the operations log and the tool catalogue for the life of the program and
+// runs the start-up and the close sequence.
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+
 #include <QMainWindow>
 
-// The main window of Morvanta.
+#include "TaskWindows.h"
+#include "Tkvtlog.h"
+#include "Ttoolfilemanager.h"
+
+class QAction;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWebEngineView;
+class TAdvMemo;
+class TAdvMemoFindDialog;
+class TAdvMemoFindReplaceDialog;
+class TOneInstance;
+class TOptionsForm;
+class TOutputPreviewPage;
+class TProgressForm;
+class TQzOptionsTree_Connector;
+class TScriptForm;
+class TSessionEndSignals;
+class TTovAppRunner;
+
+// Script id (lower case) to the index of its tool in the tool catalogue.
+using Tstrvpmap = std::map<std::string, int>;
+
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Controls, named as their objectName ----
+    QStatusBar* StatusBarPro = nullptr;
+    QLabel* StatusPanelText = nullptr;      // panel 0: status texts
+    QLabel* StatusPanelModified = nullptr;  // panel 1: "Modified" or nothing
+
+    QSplitter* SplitterMain = nullptr;
+    QTreeWidget* MainTreeTreeView = nullptr;
+    QTabWidget* MainPageControl = nullptr;
+    TQzOptionsTree_Connector* QzOptionsTree_Connector = nullptr;
+
+    QWidget* TabSheetInternal = nullptr;
+    QWidget* TabSheetDefaultMissingNodePage = nullptr;
+    QWidget* TabSheetIntro = nullptr;
+    QWidget* TabSheetInput = nullptr;
+    QWidget* TabSheet_Preprocess = nullptr;
+    QWidget* TabSheetParsedInput = nullptr;
+    QWidget* TabSheetSearchConfig = nullptr;
+    QWidget* TabSheetScoreOverides = nullptr;
+    QWidget* TabSheetPostProcess = nullptr;
+    QWidget* TabSheetResultGrid = nullptr;
+    QWidget* TabSheetOutputFormat = nullptr;
+    QWidget* TabSheetOutputView = nullptr;
+
+    QLabel* LabelIntroduction = nullptr;
+    QLabel* PanelHelp_Input = nullptr;
+    QLabel* PanelHelp_Preprocess = nullptr;
+    QLabel* PanelHelp_Parsed = nullptr;
+    QLabel* PanelHelp_Search = nullptr;
+    QLabel* PanelHelp_ScoreOveride = nullptr;
+    QLabel* PanelHelp_PostProcess = nullptr;
+    QLabel* PanelHelp_ResultGrid = nullptr;
+    QLabel* PanelHelp_OutputConfig = nullptr;
+    QLabel* PanelHelp_OutputPreview = nullptr;
+
+    TAdvMemo* AdvMemoInput = nullptr;
+    TAdvMemo* AdvMemo_ScoreOverides = nullptr;
+    TAdvMemo* AdvMemoOutputPlaintext = nullptr;
+    TAdvMemo* AdvMemo_OutputHtmlSource = nullptr;
+
+    QTreeWidget* NextGrid_Scripting_Preparse = nullptr;
+    QTreeWidget* NextGrid_Scripting_Search = nullptr;
+    QTreeWidget* NextGrid_Scripting_Postprocess = nullptr;
+    QTreeWidget* NextGrid_Scripting_Output = nullptr;
+    QTreeWidget* NextGrid_ParsedInput = nullptr;
+    QTreeWidget* NextGrid_Results = nullptr;
+
+    QLabel* LabelScoreThreshold = nullptr;
+    QLineEdit* acEditScoreThreshold = nullptr;
+
+    QTabWidget* PageControlOutput = nullptr;
+    QWidget* TabSheet_OutputPlaintext = nullptr;
+    QWidget* TabSheet_OutputSourceHtml = nullptr;
+    QWidget* TabSheet_OutputWebBrowser = nullptr;
+    QWebEngineView* EmbeddedWB_Output = nullptr;
+    TOutputPreviewPage* OutputPreviewPage = nullptr;
+
+    QPushButton* ButtonParseInput = nullptr;
+    QPushButton* ButtonGenerateOutput = nullptr;
+    QPushButton* ButtonCopyToClipboard = nullptr;
+    QPushButton* ButtonTestOutput = nullptr;
+    QPushButton* ButtonDoAll = nullptr;
+
+    QMenu* FileMenu = nullptr;
+    QAction* ExitItem = nullptr;
+    QMenu* ViewMenu = nullptr;
+    QAction* OptionsandPreferencesItem = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QAction* HelpContentsItem = nullptr;
+    QAction* ItemReloadPython = nullptr;
+    QAction* UpdateCheckItem = nullptr;
+    QAction* VisitHomepageItem = nullptr;
+    QAction* VisitForumItem = nullptr;
+
+    QMenu* PopupMenu_TextInput = nullptr;
+    QAction* ItemInput_Undo = nullptr;
+    QAction* ItemInput_Redo = nullptr;
+    QAction* ItemInput_Copy = nullptr;
+    QAction* ItemInput_Cut = nullptr;
+    QAction* ItemInput_Paste = nullptr;
+    QAction* ItemInput_Delete = nullptr;
+    QAction* ItemInput_Find = nullptr;
+    QAction* ItemInput_Replace = nullptr;
+    QAction* ItemInput_SelectAll = nullptr;
+    TAdvMemoFindDialog* AdvMemoFindDialog_Input = nullptr;
+    TAdvMemoFindReplaceDialog* AdvMemoFindReplaceDialog_Input = nullptr;
+
+    QTimer* TimerDelayedProgressClose = nullptr;
+    // Runs every script that is started as a child process.
+    TTovAppRunner* TovAppRunner = nullptr;
+
+    // ---- The other windows, created by the entry function after this one ----
+    TOptionsForm* OptionsForm = nullptr;
+    TScriptForm* ScriptForm = nullptr;
+    TProgressForm* ProgressForm = nullptr;
+    void AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgressForm* progress);
+    // The single-instance guard and the end-of-session signals report here.
+    void AttachOneInstance(TOneInstance* oneInstance);
+    void AttachSessionEnd(TSessionEndSignals* sessionEnd);
+
+    // ---- Members, in the order of their creation ----
+    QString ProgramFolder;      // ends in "/"
+    QString ConfigFolder;       // ends in "/"
+    QString ProjectDataFolder;  // ConfigFolder + "ProjectData"
+    QString BackupFolder;       // ConfigFolder + "Backups"
+    QString TempFolder;         // ConfigFolder + "Temp"
+    QString CacheFolder;        // TempFolder + "/Cache"
+    QString ToolsFolder;        // ProgramFolder + "Tools"
+    QString ScriptsFolder;      // ToolsFolder + "/scripts"
+    std::string ProductNameStd;
+    QString ProductName;
+    bool PortableFlag = false;
+    bool SessionEndingFlag = false;
+    bool StartedFlag = false;
+    bool ModifiedFlag = false;
+    QString CurrentProjectFile;
+    int ResultLabelWidth = 0;
+    int ParsedLabelWidth = 0;
+    int SelectedScriptRow = -1;
+    bool AbortFlag = false;
+    bool PhaseSucceeded = false;
+    // Milliseconds of a steady clock: processor time would miss the time spent
+    // waiting for scripts.
+    qint64 RunStartClock = 0;
+    qint64 RunEndClock = 0;
+    bool EmbeddedEnabled = false;
+    bool EmbeddedReinitialise = false;
+    QString LastEmbeddedError;
+    // Interpreter objects of the embedded Python, held opaquely so that this header
+    // needs no Python.h.
+    void* EmbeddedMainModule = nullptr;
+    void* EmbeddedModule = nullptr;
+    void* EmbeddedRunFunction = nullptr;
+    void* EmbeddedCommunicateFunction = nullptr;
+    QString CurrentPhase;
+    QString ParsedInputText;
+    QString ResultsText;
+    bool ResultsStale = false;
+    TKVtlog_Memo OperationsLog;
+    int SelectedResultRow = 0;
+    TKvFileToolManager ToolManager;
+    // Windows that the running phase disabled; empty optional while no phase holds them.
+    std::optional<TDisabledWindowList> DisabledWindows;
+    QString CapturedOutput;
+    Tstrvpmap ScriptIdMap;
+
+    static constexpr const char* ProgramVersion = "1.11.01";
+
+    // ---- Start-up and shutdown ----
+    void InitRunState();
+    void StartUp();
+    void SetUpDirectories();
+    void CreateOperationsLog();
+    void LogMessage(const QString& text);
+    void ScanToolFiles();
+    void FormCloseQuery(bool& canClose);
+    void ExitItemClick();
+    void RequestExit();
+    void ShutDownScripting();
+    // A close request from another program or the window manager (message, wParam, lParam).
+    void HandleCloseRequest(int message, qint64 wParam, qint64 lParam);
+    // SIGTERM, SIGHUP or the session manager: the session ends, so close without asking.
+    void HandleSessionEnding();
+    void OneInstanceInstanceStarted(const QStringList& parameters);
+
+    // ---- Project state ----
+    void SetProjectFile(const QString& path);
+    void SetModified(bool modified);
+    void MarkModified();
+
+    // ---- Pages, title and status ----
+    void UpdateTitle();
+    void UpdateModifiedPanel();
+    void SetStatus(const QString& text);
+    void UpdateButtons();
+    void ShowMainPage(QWidget* page, bool processMessages);
+    void ShowOutputPage(QWidget* outputTab);
+    static void OpenHelpFile();
+    void OpenDocument(const QString& address);
+    void ShowOptions();
+    void ShowOptionsPage(QWidget* optionsPage);
+    QString ActivePageCaption() const;
+    QString ActiveOutputTabCaption() const;
+    QWidget* MainPageByCaption(const QString& caption) const;
+
+    // ---- Handlers ----
+    void ButtonCopyToClipboardClick();
+    void QzOptionsTree_ConnectorChange(QObject* sender, QTreeWidgetItem* node);
+    void MainPageControlChange();
+    void PageControlOutputChange();
+    void AdvMemoInputChange();
+    bool AdvMemoInputKeyDown(QKeyEvent* event);
+    bool AdvMemo_ScoreOveridesKeyDown(QKeyEvent* event);
+    bool AdvMemoOutputPlaintextKeyDown(QKeyEvent* event);
+    bool AdvMemo_OutputHtmlSourceKeyDown(QKeyEvent* event);
+    void PopupMenu_TextInputPopup();
+    void ItemInput_UndoClick();
+    void ItemInput_RedoClick();
+    void ItemInput_CopyClick();
+    void ItemInput_CutClick();
+    void ItemInput_PasteClick();
+    void ItemInput_DeleteClick();
+    void ItemInput_FindClick();
+    void ItemInput_ReplaceClick();
+    void ItemInput_SelectAllClick();
+    void OptionsandPreferencesItemClick();
+    void HelpContentsItemClick();
+    void VisitHomepageItemClick();
+    void VisitForumItemClick();
+    void EmbeddedWB_OutputStatusTextChange(const QString& text);
+
+    // ---- Progress of a run ----
+    void BeginPhase(const QString& phaseName, bool standalone, const QString& headerText);
+    void EndPhase(bool succeeded, const QString& phaseName, bool standalone);
+    void ArmProgressClose(bool standalone);
+    void ProgressCloseDue();
+    void CloseProgress();
+    void ShowElapsed(bool succeeded);
+    void TimerDelayedProgressCloseTimer();
+    void RequestAbort();
+    void ClearAbort();
+    void MarkRunStart();
+    void MarkRunEnd();
+
+    static QString HomepageAddress();
+    static QString ForumAddress();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildWindow();
+    void BuildMenus();
+    void BuildPages();
+    QWidget* BuildButtonRow();
+    QWidget* AddMainPage(const char* name, const QString& caption);
+    // A numbered step's page with its help panel on top.
+    QWidget* AddStepPage(const char* name, const QString& caption, const char* helpName, QLabel*& helpPanel);
+    QLabel* AddHelpPanel(QWidget* page, const char* name);
+    QTreeWidget* AddScriptGrid(QWidget* page, const char* name);
+    void BuildInputPopupMenu();
+    void BuildOutputPages();
+    void BuildStepTree();
+    void ConnectHandlers();
 };
+
+// Milliseconds of the steady clock.
+qint64 SteadyClockMilliseconds();
+
+// Ctrl+A in an editor pane selects that pane's whole text; true when it did.
+bool SelectAllOnCtrlA(TAdvMemo* pane, QKeyEvent* event);

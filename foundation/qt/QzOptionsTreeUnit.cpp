@@ -23,6 +23,33 @@ bool TextNamesPage(const QString& text, QTabWidget* pageControl, QWidget* page)
     return index >= 0 && (pageControl->tabText(index) == text || page->objectName() == text);
 }
 
+// Hiding a tab hides its page and moves the current index away from it; a hidden
+// tab's page can still be the active one, so the active page is put back and shown.
+void RestoreActivePage(QTabWidget* pageControl, QWidget* active)
+{
+    if (active == nullptr)
+        return;
+    pageControl->setCurrentWidget(active);
+    active->setVisible(true);
+}
+
+void SetTabVisibleKeepingActivePage(QTabWidget* pageControl, int index, bool visible)
+{
+    QWidget* active = pageControl->currentWidget();
+    const QSignalBlocker blocker(pageControl);
+    pageControl->setTabVisible(index, visible);
+    RestoreActivePage(pageControl, active);
+}
+
+void SetTabsVisible(QTabWidget* pageControl, bool visible)
+{
+    QWidget* active = pageControl->currentWidget();
+    const QSignalBlocker blocker(pageControl);
+    for (int i = 0; i < pageControl->count(); ++i)
+        pageControl->setTabVisible(i, visible);
+    RestoreActivePage(pageControl, active);
+}
+
 QTreeWidgetItem* FirstInSubtreeNamingPage(QTreeWidgetItem* node, QTabWidget* pageControl)
 {
     if (TQzOptionsTree_Connector::FindNamedTabSheet(node->text(0), pageControl) != nullptr)
@@ -110,12 +137,7 @@ void TQzOptionsTree_Connector::TweakPageControlPages(QTabWidget* pageControl)
     if (pageControl == nullptr)
         return;
     // Hiding the current tab moves the current index; put it back afterwards.
-    QWidget* active = pageControl->currentWidget();
-    const QSignalBlocker blocker(pageControl);
-    for (int i = 0; i < pageControl->count(); ++i)
-        pageControl->setTabVisible(i, false);
-    if (active != nullptr)
-        pageControl->setCurrentWidget(active);
+    SetTabsVisible(pageControl, false);
 }
 
 QWidget* TQzOptionsTree_Connector::FindNamedTabSheet(const QString& text, QTabWidget* pageControl)
@@ -296,12 +318,7 @@ void TQzOptionsTree_Connector::SetCaptionVisibilities(bool visible)
 {
     if (m_pageControl == nullptr)
         return;
-    QWidget* active = m_pageControl->currentWidget();
-    const QSignalBlocker blocker(m_pageControl.data());
-    for (int i = 0; i < m_pageControl->count(); ++i)
-        m_pageControl->setTabVisible(i, visible);
-    if (active != nullptr)
-        m_pageControl->setCurrentWidget(active);
+    SetTabsVisible(m_pageControl, visible);
 }
 
 void TQzOptionsTree_Connector::RemoveTabAndNodeByTabSheet(QWidget* tabSheet)
@@ -309,13 +326,8 @@ void TQzOptionsTree_Connector::RemoveTabAndNodeByTabSheet(QWidget* tabSheet)
     if (m_pageControl == nullptr || tabSheet == nullptr)
         return;
     const int index = m_pageControl->indexOf(tabSheet);
-    if (index >= 0) {
-        QWidget* active = m_pageControl->currentWidget();
-        const QSignalBlocker blocker(m_pageControl.data());
-        m_pageControl->setTabVisible(index, false);
-        if (active != nullptr)
-            m_pageControl->setCurrentWidget(active);
-    }
+    if (index >= 0)
+        SetTabVisibleKeepingActivePage(m_pageControl, index, false);
     if (QTreeWidgetItem* node = FindTreeNodeForTabSheet(m_pageControl, tabSheet)) {
         m_busy = true;
         delete node;

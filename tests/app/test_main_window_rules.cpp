@@ -4,6 +4,7 @@
 
 #include "CloseRequest.h"
 #include "MainFormRules.h"
+#include "MainHelpTexts.h"
 #include "PreviewNavigation.h"
 
 namespace {
@@ -149,4 +150,22 @@ TEST(CloseRequest, DecisionTable)
         SCOPED_TRACE(std::to_string(c.message) + "," + std::to_string(c.wParam) + "," + std::to_string(c.lParam));
         EXPECT_EQ(DecideCloseRequest(c.message, c.wParam, c.lParam), c.expected);
     }
+}
+
+TEST(MainHelpTexts, EveryStepHasItsTextAndPointSizesReachTheLabel)
+{
+    for (const QString& page : {MainPages::Introduction, MainPages::TextInput, MainPages::ManipulateInput,
+                                MainPages::ParsedInputLines, MainPages::SearchConfiguration, MainPages::ScoreOverides,
+                                MainPages::PostProcess, MainPages::ResultGrid, MainPages::OutputConfiguration,
+                                MainPages::OutputPreview}) {
+        SCOPED_TRACE(page.toStdString());
+        EXPECT_FALSE(MainHelpText(page).isEmpty());
+    }
+    EXPECT_TRUE(MainHelpText(QStringLiteral("Internal")).isEmpty());
+    EXPECT_TRUE(MainHelpText(MainPages::Introduction).startsWith(QStringLiteral("<FONT size=\"10\">Welcome!<br/> <br/> ")));
+    EXPECT_EQ(MainHelpText(MainPages::OutputPreview),
+              QStringLiteral("This page shows you a preview of your final output, rendered as both plaintext and in a "
+                             "live web browser control."));
+    EXPECT_EQ(HelpTextForLabel(QStringLiteral("<FONT size=\"10\">Hi</FONT> <b>x</b>")),
+              QStringLiteral("<span style=\"font-size:10pt\">Hi</span> <b>x</b>"));
 }

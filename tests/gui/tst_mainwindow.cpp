@@ -1,18 +1,400 @@
 #include <QtTest>
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "AdvMemo.h"
+#include "AppWindows.h"
 #include "MainFormUnit.h"
+#include "MemoFindDialogs.h"
+#include "OneInstance.h"
+#include "OperationsLogView.h"
+#include "Kvutils_win_mini.h"
+#include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+
+namespace {
+
+QTreeWidgetItem* NodeByText(QTreeWidget* tree, const QString& text)
+{
+    const QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QString VisibleButtons(const TMainForm& form)
+{
+    QString shown;
+    shown += form.ButtonParseInput->isVisibleTo(const_cast<TMainForm*>(&form)) ? "P" : "-";
+    shown += form.ButtonDoAll->isVisibleTo(const_cast<TMainForm*>(&form)) ? "R" : "-";
+    shown += form.ButtonTestOutput->isVisibleTo(const_cast<TMainForm*>(&form)) ? "T" : "-";
+    shown += form.ButtonGenerateOutput->isVisibleTo(const_cast<TMainForm*>(&form)) ? "G" : "-";
+    shown += form.ButtonCopyToClipboard->isVisibleTo(const_cast<TMainForm*>(&form)) ? "C" : "-";
+    return shown;
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void opensWithTheProductTitle()
+    void theStepTreeNamesTheTenPagesInOrder()
     {
-        TMainForm form;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        const QStringList expected{
+            QStringLiteral("Introduction"),         QStringLiteral("1. Text Input"),
+            QStringLiteral("2. Manipulate Input"),  QStringLiteral("3. Parsed Input Lines"),
+            QStringLiteral("4. Search Configuration"), QStringLiteral("5. Score Overides"),
+            QStringLiteral("6. Post Process"),      QStringLiteral("7. Result Grid"),
+            QStringLiteral("8. Output Configuration"), QStringLiteral("9. Output Preview")};
+        QStringList nodes;
+        for (int i = 0; i < form.MainTreeTreeView->topLevelItemCount(); ++i)
+            nodes << form.MainTreeTreeView->topLevelItem(i)->text(0);
+        QCOMPARE(nodes, expected);
+        // Two hidden pages lead, the ten visible ones follow in tree order.
+        QCOMPARE(form.MainPageControl->count(), 12);
+        QCOMPARE(form.MainPageControl->tabText(0), QStringLiteral("Internal"));
+        QCOMPARE(form.MainPageControl->tabText(1), QStringLiteral("Blank Parent Page"));
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(form.MainPageControl->tabText(i + 2), expected.at(i));
+        QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetOutputView);
+        QCOMPARE(form.MainTreeTreeView->currentItem()->text(0), QStringLiteral("9. Output Preview"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta"));
+
+        for (const char* name :
+             {"StatusBarPro", "MainTreeTreeView", "MainPageControl", "PanelHelp_Input", "PanelHelp_OutputPreview",
+              "AdvMemoInput", "AdvMemo_ScoreOverides", "AdvMemoOutputPlaintext", "AdvMemo_OutputHtmlSource",
+              "NextGrid_Scripting_Preparse", "NextGrid_Scripting_Search", "NextGrid_Scripting_Postprocess",
+              "NextGrid_Scripting_Output", "NextGrid_ParsedInput", "NextGrid_Results", "acEditScoreThreshold",
+              "PageControlOutput", "EmbeddedWB_Output", "ButtonParseInput", "ButtonGenerateOutput",
+              "ButtonCopyToClipboard", "ButtonTestOutput", "ButtonDoAll", "PopupMenu_TextInput"})
+            QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
+        QCOMPARE(form.NextGrid_Scripting_Search->columnCount(), 5);
+        QCOMPARE(form.NextGrid_Scripting_Search->headerItem()->text(1), QStringLiteral("Description"));
+        QVERIFY(form.NextGrid_Scripting_Search->isColumnHidden(4));
+        QCOMPARE(form.acEditScoreThreshold->text(), QStringLiteral("0"));
+    }
+
+    void startUpPreparesTheConfigurationFolderLogAndTools()
+    {
+        TempFolder home;
+        TempFolder program;
+        program.write("Tools/scripts/one.tool", "@id=one\n@label=One\n@\n@id=two\n");
+        program.write("ProjectData/Template/new.mvqproject", "template");
+        ScopedEnvironment environment;
+        environment.set("HOME", home.path());
+        environment.set("XDG_CONFIG_HOME", home.file(".config"));
+        environment.set("XDG_DATA_HOME", home.file(".local/share"));
+        environment.unset("XDG_DOCUMENTS_DIR");
+        OverrideProgramFolderForTesting(program.path());
+        {
+            TAppWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.StartUp();
+            form.StartUp();  // once only
+            const QString config = QString::fromStdString(home.file("Documents/Corvandel/Morvanta/"));
+            QCOMPARE(form.ConfigFolder, config);
+            QCOMPARE(form.ProgramFolder, QString::fromStdString(program.path()));
+            QVERIFY(!form.PortableFlag);
+            QCOMPARE(form.CacheFolder, config + QStringLiteral("Temp/Cache"));
+            QCOMPARE(form.ScriptsFolder, QString::fromStdString(program.path()) + QStringLiteral("Tools/scripts"));
+            QVERIFY(QFile::exists(config + QStringLiteral("ProjectData/Template/new.mvqproject")));
+            QVERIFY(QDir(config + QStringLiteral("Backups")).exists());
+            QVERIFY(QDir(form.CacheFolder).exists());
+            QCOMPARE(form.ToolManager.ToolList.size(), size_t(2));
+            QCOMPARE(windows.OptionsForm->CacheFolder(), form.CacheFolder);
+
+            form.LogMessage(QStringLiteral("a line of my own"));
+            const QString echoed = windows.OptionsForm->RichEditLog->toPlainText();
+            QVERIFY(echoed.startsWith(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")));
+            QVERIFY(echoed.endsWith(QStringLiteral("a line of my own")));
+        }
+        OverrideProgramFolderForTesting("");
+        const std::string log = home.read("Documents/Corvandel/Morvanta/OperationsLog.txt");
+        const QString text = QString::fromStdString(log);
+        QCOMPARE(text.count(QStringLiteral("::: [ Starting ")), 1);
+        QVERIFY(text.contains(QStringLiteral("\r\na line of my own\r\n\r\n::: [ Program ends on ")));
+    }
+
+    void choosingTreeNodesShowsPagesAndButtons()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        struct Step {
+            const char* node;
+            const char* buttons;
+        };
+        const Step steps[] = {
+            {"Introduction", "-----"},        {"1. Text Input", "PRT--"}, {"4. Search Configuration", "-RT--"},
+            {"5. Score Overides", "-RTG-"},  {"9. Output Preview", "-RTG-"},
+        };
+        for (const Step& step : steps) {
+            form.MainTreeTreeView->setCurrentItem(NodeByText(form.MainTreeTreeView, QString::fromLatin1(step.node)));
+            QCOMPARE(form.ActivePageCaption(), QString::fromLatin1(step.node));
+            QCOMPARE(VisibleButtons(form), QString::fromLatin1(step.buttons));
+        }
+
+        form.ShowOutputPage(form.TabSheet_OutputSourceHtml);
+        QCOMPARE(VisibleButtons(form), QStringLiteral("-RTGC"));
+        form.PageControlOutput->setCurrentWidget(form.TabSheet_OutputWebBrowser);
+        QCOMPARE(VisibleButtons(form), QStringLiteral("-RTG-"));
+
+        windows.OptionsForm->CheckBoxShowTestButton->setChecked(false);
+        form.ShowMainPage(form.TabSheetInput, false);
+        QCOMPARE(form.MainTreeTreeView->currentItem()->text(0), QStringLiteral("1. Text Input"));
+        QCOMPARE(VisibleButtons(form), QStringLiteral("PR---"));
+    }
+
+    void statusPanelsTitleAndModifiedFlag()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.SetStatus(QStringLiteral("working"));
+        form.MarkModified();  // no project file: nothing to mark
+        QVERIFY(!form.ModifiedFlag);
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("working"));
+
+        form.SetProjectFile(QStringLiteral("/tmp/my.list.mvqproject"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta - my"));
+        form.AdvMemoInput->setPlainText(QStringLiteral("an item"));
+        QVERIFY(form.ModifiedFlag);
+        QCOMPARE(form.StatusPanelModified->text(), QStringLiteral("Modified"));
+        QVERIFY(form.StatusPanelText->text().isEmpty());
+
+        form.SetStatus(QStringLiteral("saved"));
+        form.SetModified(false);
+        QVERIFY(form.StatusPanelModified->text().isEmpty());
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("saved"));
+    }
+
+    void inputPopupMenuEnabling()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QApplication::clipboard()->clear();
+        form.PopupMenu_TextInputPopup();
+        for (QAction* item : {form.ItemInput_Undo, form.ItemInput_Redo, form.ItemInput_Copy, form.ItemInput_Cut,
+                              form.ItemInput_Delete, form.ItemInput_Paste})
+            QVERIFY2(!item->isEnabled(), qPrintable(item->objectName()));
+        for (QAction* item : {form.ItemInput_Find, form.ItemInput_Replace, form.ItemInput_SelectAll})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+
+        QTest::keyClicks(form.AdvMemoInput, QStringLiteral("abc"));
+        form.AdvMemoInput->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+        form.PopupMenu_TextInputPopup();
+        for (QAction* item : {form.ItemInput_Undo, form.ItemInput_Copy, form.ItemInput_Cut, form.ItemInput_Delete,
+                              form.ItemInput_Paste})
+            QVERIFY2(item->isEnabled(), qPrintable(item->objectName()));
+        QVERIFY(!form.ItemInput_Redo->isEnabled());
+
+        form.ItemInput_Delete->trigger();
+        QVERIFY(form.AdvMemoInput->toPlainText().isEmpty());
+        form.ItemInput_Undo->trigger();
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("abc"));
+        form.PopupMenu_TextInputPopup();
+        QVERIFY(form.ItemInput_Redo->isEnabled());
+
+        const QStringList captions{QStringLiteral("Undo"), QStringLiteral("Redo"), QString(), QStringLiteral("Copy"),
+                                   QStringLiteral("Cut"), QStringLiteral("Paste"), QStringLiteral("Delete"), QString(),
+                                   QStringLiteral("Find"), QStringLiteral("Replace"), QString(),
+                                   QStringLiteral("Select All")};
+        QStringList actual;
+        for (QAction* action : form.PopupMenu_TextInput->actions())
+            actual << (action->isSeparator() ? QString() : action->text());
+        QCOMPARE(actual, captions);
+        QCOMPARE(form.ItemInput_Find->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    }
+
+    void copyToClipboardTakesTheActiveSourceTabWithCrLf()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.AdvMemoOutputPlaintext->setPlainText(QStringLiteral("one  \ntwo\t\n"));
+        form.AdvMemo_OutputHtmlSource->setPlainText(QStringLiteral("<p>a</p>\n<p>b</p>"));
+        QApplication::clipboard()->setText(QStringLiteral("untouched"));
+
+        form.ShowOutputPage(form.TabSheet_OutputWebBrowser);
+        form.ButtonCopyToClipboardClick();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+
+        form.ShowOutputPage(form.TabSheet_OutputPlaintext);
+        form.ButtonCopyToClipboard->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("one\r\ntwo\r\n"));
+
+        form.ShowOutputPage(form.TabSheet_OutputSourceHtml);
+        form.ButtonCopyToClipboard->click();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("<p>a</p>\r\n<p>b</p>\r\n"));
+    }
+
+    void ctrlASelectsOnlyThatPane()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.AdvMemoInput->setPlainText(QStringLiteral("input"));
+        form.AdvMemo_ScoreOverides->setPlainText(QStringLiteral("url=x|||score=+1\nurl=y|||score=-5"));
+        QTest::keyClick(form.AdvMemo_ScoreOverides, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(form.AdvMemo_ScoreOverides->textCursor().selectedText(),
+                 QStringLiteral("url=x|||score=+1") + QChar(QChar::ParagraphSeparator) + QStringLiteral("url=y|||score=-5"));
+        QVERIFY(!form.AdvMemoInput->textCursor().hasSelection());
+    }
+
+    void aStandalonePhaseHoldsTheWindowsUntilOk()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta"));
+
+        form.MarkRunStart();
+        form.BeginPhase(QStringLiteral("Parsing input"), true, QString());
+        QVERIFY(windows.ProgressForm->isVisible());
+        QVERIFY(!form.isEnabled());
+        QVERIFY(windows.ProgressForm->isEnabled());
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Please wait while scripts run: Parsing input.."));
+        QCOMPARE(windows.ProgressForm->LabelProgressHeader->text(), QStringLiteral("Begins: Parsing input.."));
+
+        // Abort in the dialog reaches the main window's flag; the phase's end clears it.
+        windows.ProgressForm->ButtonAbort->click();
+        QVERIFY(form.AbortFlag);
+        form.EndPhase(false, QString(), true);
+        QVERIFY(!form.AbortFlag);
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Aborted: Parsing input"));
+        QVERIFY(windows.ProgressForm->ButtonOk->isVisible());
+
+        form.ShowElapsed(false);
+        QVERIFY(windows.ProgressForm->LabelAboveProgress->text().contains(
+            QRegularExpression(QStringLiteral("^Interrupted \\(\\d+\\.\\d\\d secs\\)\\.$"))));
+
+        // A failed phase waits for Ok even with the automatic close chosen.
+        windows.OptionsForm->ComboBoxAfterScriptDoneProgress->setCurrentIndex(0);
+        QTest::qWait(1300);
+        QVERIFY(windows.ProgressForm->isVisible());
+        QVERIFY(!form.isEnabled());
+
+        windows.ProgressForm->ButtonOk->click();
+        QVERIFY(!windows.ProgressForm->isVisible());
+        QVERIFY(form.isEnabled());
+        QVERIFY(!form.DisabledWindows.has_value());
+    }
+
+    void aSuccessfulPhaseClosesByItselfWhenChosen()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        windows.OptionsForm->ComboBoxAfterScriptDoneProgress->setCurrentIndex(0);
+
+        form.BeginPhase(QStringLiteral("Searching"), false, QStringLiteral("Header of my own"));
+        QCOMPARE(windows.ProgressForm->LabelProgressHeader->text(), QStringLiteral("Header of my own"));
+        // A phase begun inside another keeps the first list of disabled windows.
+        form.BeginPhase(QStringLiteral("Post processing"), false, QString());
+        QCOMPARE(form.DisabledWindows->size(), 1);
+        form.EndPhase(true, QString(), false);
+        QVERIFY(form.TimerDelayedProgressClose->isActive());
+        QCOMPARE(form.CurrentPhase, QStringLiteral("Post processing"));
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.ProgressForm->isVisible(), 3000);
+        QVERIFY(form.isEnabled());
+
+        // With "Wait for user to press OK" the dialog stays and shows Ok.
+        windows.OptionsForm->ComboBoxAfterScriptDoneProgress->setCurrentIndex(1);
+        form.BeginPhase(QStringLiteral("Output"), false, QString());
+        form.EndPhase(true, QStringLiteral("Output"), false);
+        form.ProgressCloseDue();
+        QVERIFY(windows.ProgressForm->isVisible());
+        QVERIFY(windows.ProgressForm->ButtonOk->isVisible());
+        QVERIFY(!form.TimerDelayedProgressClose->isActive());
+        form.CloseProgress();
+        QVERIFY(!windows.ProgressForm->isVisible());
+        QVERIFY(form.isEnabled());
+    }
+
+    void elapsedTimeCountsWallClockTime()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.MarkRunStart();
+        QTest::qWait(120);
+        form.ShowElapsed(true);
+        const QString text = windows.ProgressForm->LabelAboveProgress->text();
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^Done \\((\\d+\\.\\d\\d) secs\\)\\.$")).match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        // Waiting uses no processor time; a processor clock would report about 0.
+        QVERIFY(match.captured(1).toDouble() >= 0.1);
+    }
+
+    void closeRequestsFollowTheirTable()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.HandleCloseRequest(16, 98, 97);
+        form.HandleCloseRequest(1024, 98, 98);
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.SessionEndingFlag);
+        form.HandleCloseRequest(17, 0, 0);
+        QVERIFY(form.SessionEndingFlag);
+        QVERIFY(form.isVisible());
+        form.HandleCloseRequest(1024, 98, 99);
+        QVERIFY(!form.isVisible());
+    }
+
+    void aSecondStartIsAnnouncedInTheStatusBar()
+    {
+        TAppWindows windows;
+        TOneInstance guard(QStringLiteral("MvTest-notice-%1").arg(QCoreApplication::applicationPid()));
+        windows.MainForm->AttachOneInstance(&guard);
+        emit guard.OnInstanceStarted({QStringLiteral("ignored")});
+        QCOMPARE(windows.MainForm->StatusPanelText->text(),
+                 QStringLiteral("You have attempted to start a second instance; activating first."));
+    }
+
+    void findAndReplaceInTheInputPane()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.AdvMemoInput->setPlainText(QStringLiteral("apple pie\nApple tart\npear"));
+        QStringList told;
+        form.AdvMemoFindDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
+        form.AdvMemoFindReplaceDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
+
+        TAdvMemoFindDialog& find = *form.AdvMemoFindDialog_Input;
+        find.EditFindText->setText(QStringLiteral("apple"));
+        find.ButtonFindNextClick();
+        find.ButtonFindNextClick();
+        QCOMPARE(form.AdvMemoInput->textCursor().selectedText(), QStringLiteral("Apple"));
+        find.ButtonFindNextClick();  // no wrapping round
+        QCOMPARE(told, QStringList{QStringLiteral("Finished searching the document. The search item was not found.")});
+
+        TAdvMemoFindReplaceDialog& replace = *form.AdvMemoFindReplaceDialog_Input;
+        replace.EditFindText->setText(QStringLiteral("apple"));
+        replace.EditReplaceText->setText(QStringLiteral("plum"));
+        replace.CheckBoxMatchCase->setChecked(true);
+        replace.ButtonReplaceAllClick();
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("plum pie\nApple tart\npear"));
+        replace.ButtonReplaceAllClick();
+        QCOMPARE(told.last(), QStringLiteral("Text not found"));
+        form.AdvMemoInput->undo();
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("apple pie\nApple tart\npear"));
     }
 };
 

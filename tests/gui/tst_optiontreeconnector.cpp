@@ -72,6 +72,8 @@ private slots:
         QCOMPARE(f.tree.currentItem(), f.alpha);
         for (int i = 0; i < f.pages.count(); ++i)
             QVERIFY(!f.pages.isTabVisible(i));
+        // The active page is still shown although its tab is hidden.
+        QVERIFY(!f.pages.currentWidget()->isHidden());
         QVERIFY(f.changedNodes.isEmpty());
     }
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// What travels over the single-instance socket: a second copy's command-line
+// parameters, or a close request (a message number with two values). Every message
+// is one frame: a 32-bit big-endian payload length, then the payload. Frames larger
+// than MaxInstancePayload are refused, so a peer cannot make the program buffer
+// without end.
+
+#include <optional>
+
+#include <QByteArray>
+#include <QStringList>
+
+constexpr qint32 MaxInstancePayload = 64 * 1024;
+
+struct TInstanceMessage {
+    enum Kind : quint8 {
+        Parameters = 1,
+        CloseRequest = 2,
+    };
+    Kind kind = Parameters;
+    QStringList parameters;  // Parameters
+    qint32 message = 0;      // CloseRequest
+    qint64 wParam = 0;
+    qint64 lParam = 0;
+};
+
+// The whole frame, length included.
+QByteArray EncodeInstanceFrame(const TInstanceMessage& message);
+
+// The message in a payload (the frame without its length), or nothing when the
+// payload is malformed or carries bytes after the message.
+std::optional<TInstanceMessage> DecodeInstancePayload(const QByteArray& payload);
+
+// Gathers bytes until a frame is complete.
+class TInstanceFrameReader
+{
+public:
+    enum class State {
+        NeedMore,  // keep reading
+        Complete,  // payload() holds the frame's payload
+        Refused,   // the announced length is too large
+    };
+    State Append(const QByteArray& bytes);
+    const QByteArray& payload() const { return m_payload; }
+
+private:
+    QByteArray m_buffer;
+    QByteArray m_payload;
+    State m_state = State::NeedMore;
+};

@@ -1,0 +1,78 @@
+#include "OutputPreviewPage.h"
+
+#include <QWebEngineSettings>
+
+#include "Kvutils_commandparse.h"
+#include "PreviewNavigation.h"
+
+namespace {
+
+void OpenWithDesktop(const QUrl& address)
+{
+    ShellOpen(address.toString(QUrl::FullyEncoded).toStdString());
+}
+
+// A link that asks for a new window ("target=_blank") lands here: the page never
+// shows anything, it hands the address on and goes away.
+class TNewWindowCatcher : public QWebEnginePage
+{
+public:
+    TNewWindowCatcher(TOutputPreviewPage* preview)
+        : QWebEnginePage(preview->profile(), preview)
+        , m_preview(preview)
+    {
+        RestrictPreviewSettings(this);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        m_preview->DecideNavigation(url, true);
+        deleteLater();
+        return false;
+    }
+
+private:
+    TOutputPreviewPage* m_preview;
+};
+
+} // namespace
+
+void RestrictPreviewSettings(QWebEnginePage* page)
+{
+    QWebEngineSettings* settings = page->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+}
+
+TOutputPreviewPage::TOutputPreviewPage(QObject* parent)
+    : QWebEnginePage(parent)
+    , m_openOutside(OpenWithDesktop)
+{
+    RestrictPreviewSettings(this);
+}
+
+bool TOutputPreviewPage::DecideNavigation(const QUrl& address, bool isMainFrame)
+{
+    if (PreviewNavigationDecision(address.toString()) == TPreviewNavigation::Allow)
+        return true;
+    // A frame inside the output that points elsewhere stays empty; only what the
+    // page itself would go to reaches the desktop.
+    if (isMainFrame && MayOpenOutside(address) && m_openOutside)
+        m_openOutside(address);
+    return false;
+}
+
+bool TOutputPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+{
+    return DecideNavigation(url, isMainFrame);
+}
+
+QWebEnginePage* TOutputPreviewPage::createWindow(WebWindowType)
+{
+    return new TNewWindowCatcher(this);
+}

@@ -332,6 +332,10 @@ public:
     bool SetEmbeddedPythonEnabled(bool on);
     void ReloadEmbeddedPython();
     void ItemReloadPythonClick();
+    // The Python part of applying the options: the default Python folder shown in the
+    // path box, the interpreter restarted in the embedded mode and stopped in the
+    // others, and the reload item enabled only in the embedded mode.
+    void ApplyPythonOptions();
 
     static QString HomepageAddress();
     static QString ForumAddress();

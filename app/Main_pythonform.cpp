@@ -1,10 +1,13 @@
 // The main window's side of the Python options: the two options read from the options
 // dialog, the readiness check before a run and the embedded interpreter's switch.
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "Kvutils_commandparse.h"
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
@@ -107,4 +110,22 @@ void TMainForm::ReloadEmbeddedPython()
 void TMainForm::ItemReloadPythonClick()
 {
     ReloadEmbeddedPython();
+}
+
+void TMainForm::ApplyPythonOptions()
+{
+    const int mode = InterpreterMode();
+    if (OptionsForm && mode != PythonModeDirect && OptionsForm->acEditPythonExePath->text().isEmpty()) {
+        const QString ownPython = ProgramFolder + QStringLiteral("Tools/Python3");
+        if (QDir(ownPython).exists())
+            OptionsForm->acEditPythonExePath->setText(
+                QString::fromStdString(MakeRelativePath(ownPython.toStdString(), ProgramFolder.toStdString())));
+    }
+    if (mode == PythonModeEmbedded) {
+        SetEmbeddedPythonEnabled(false);
+        SetEmbeddedPythonEnabled(true);
+    } else {
+        SetEmbeddedPythonEnabled(false);
+    }
+    ItemReloadPython->setEnabled(mode == PythonModeEmbedded);
 }

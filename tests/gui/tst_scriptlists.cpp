@@ -1,12 +1,16 @@
 #include <QtTest>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTreeWidget>
 
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -99,6 +103,43 @@ private slots:
         form.SetModified(false);
         delete form.NextGrid_Scripting_Search->takeTopLevelItem(1);
         QVERIFY(form.ModifiedFlag);
+    }
+
+    void applyingThePythonOptionsSwitchesTheInterpreter()
+    {
+        TempFolder temp;
+        TMainForm form;
+        TOptionsForm options;
+        form.AttachDialogs(&options, nullptr, nullptr);
+        form.ProgramFolder = QString::fromStdString(temp.path());
+        form.ScriptsFolder = qEnvironmentVariable("MV_TEST_DATA_DIR") + "/../../Tools/scripts";
+        options.acEditPythonExePath->clear();
+        QDir().mkpath(QString::fromStdString(temp.file("Tools/Python3")));
+
+        options.ComboBoxWhichPythonMode->setCurrentIndex(PythonModeDirect);
+        form.ApplyPythonOptions();
+        QVERIFY(!form.ItemReloadPython->isEnabled());
+        QCOMPARE(options.acEditPythonExePath->text(), QString());
+
+        options.ComboBoxWhichPythonMode->setCurrentIndex(PythonModeChildProcess);
+        form.ApplyPythonOptions();
+        QCOMPARE(options.acEditPythonExePath->text(), QString("Tools/Python3"));
+        QVERIFY(!form.EmbeddedPython().IsEnabled());
+
+        options.acEditPythonExePath->setText(QString::fromStdString(LinkedPythonPrefix()));
+        options.ComboBoxWhichPythonMode->setCurrentIndex(PythonModeEmbedded);
+        form.ApplyPythonOptions();
+        QVERIFY(form.ItemReloadPython->isEnabled());
+        QVERIFY(form.EmbeddedPython().IsEnabled());
+        QVERIFY(form.EnsurePythonReady());
+        form.ItemReloadPythonClick();
+        QCOMPARE(form.StatusPanelText->text(), QString("The embedded Python engine/scripts has been reloaded."));
+
+        options.ComboBoxWhichPythonMode->setCurrentIndex(PythonModeDirect);
+        form.ApplyPythonOptions();
+        QVERIFY(!form.EmbeddedPython().IsEnabled());
+        QVERIFY(form.EnsurePythonReady());
+        form.AttachDialogs(nullptr, nullptr, nullptr);
     }
 
     void reloadWhileOffDoesNothing()

@@ -293,6 +293,8 @@ public:
     void ScriptGridFromText(int kind, const QString& text);
     // Rescans the tool files, then rebuilds the picker's tree and ScriptIdMap.
     void FillScriptTree(int kind, QTreeWidget* picker);
+    // Names every tool whose script id an earlier tool already holds (that one runs).
+    void LogDuplicateScriptIds();
     QTreeWidgetItem* FindScriptTreeNode(const QString& id, QTreeWidget* picker);
     QString ScriptIdOfTool(int toolIndex) const;
     void NextGrid_Scripting_PreparseCellClick(int row);

@@ -321,8 +321,13 @@ void TMainForm::ScriptGridFromText(int kind, const QString& text)
 void TMainForm::FillScriptTree(int kind, QTreeWidget* picker)
 {
     ScanToolFiles();
+    ::FillScriptTree(ToolManager, kind, picker, ScriptIdMap);
+}
+
+void TMainForm::LogDuplicateScriptIds()
+{
     std::vector<std::string> duplicates;
-    ::FillScriptTree(ToolManager, kind, picker, ScriptIdMap, &duplicates);
+    BuildScriptIdIndex(ToolManager, &duplicates);
     for (const std::string& note : duplicates)
         LogMessage(FromStd(note));
 }

@@ -132,6 +132,7 @@ void TMainForm::ScanToolFiles()
     ToolManager.ToolFiles.SetFilePatterns("*.tool", false, true);
     ToolManager.ToolFiles.SetSearchFolders(ToolsFolder.toStdString());
     ToolManager.ReloadTools();
+    LogDuplicateScriptIds();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -16,35 +16,32 @@ const KindNames kKinds[ScriptKindCount] = {
     {"output", "TabSheetOutputFormat", "NextGrid_Scripting_Output", "Script_Output"},
 };
 
-const KindNames* NamesOf(int kind)
+// One name of a kind; the fallback for an index outside the table.
+std::string NameOf(int kind, const char* KindNames::*name, const char* fallback)
 {
     if (kind < 0 || kind >= ScriptKindCount)
-        return nullptr;
-    return &kKinds[kind];
+        return fallback;
+    return kKinds[kind].*name;
 }
 
 } // namespace
 
 std::string ScriptKindName(int kind)
 {
-    const KindNames* names = NamesOf(kind);
-    return names ? names->name : "UNKNOWN";
+    return NameOf(kind, &KindNames::name, "UNKNOWN");
 }
 
 std::string ScriptPageNameForKind(int kind)
 {
-    const KindNames* names = NamesOf(kind);
-    return names ? names->page : "";
+    return NameOf(kind, &KindNames::page, "");
 }
 
 std::string ScriptGridNameForKind(int kind)
 {
-    const KindNames* names = NamesOf(kind);
-    return names ? names->grid : "";
+    return NameOf(kind, &KindNames::grid, "");
 }
 
 std::string ScriptPropertyNameForKind(int kind)
 {
-    const KindNames* names = NamesOf(kind);
-    return names ? names->property : "";
+    return NameOf(kind, &KindNames::property, "");
 }

@@ -35,7 +35,7 @@ namespace {
 
 const char* const kCacheHelpText =
     "Set to 0 to disable all caching and conduct a new web search every time (not recommended beause "
-    "search engines may throttle your connection and blacklist you).\n\n"
+    "search engines may throttle your connection and blacklist you).\r\n\r\n"
     "Recommended values: 10080 (1 day), or 70560 (1 week)";
 
 const char* const kPythonHelpHtml =
@@ -51,7 +51,7 @@ const char* const kPythonHelpHtml =
     "mode above.<br/>";
 
 const char* const kNothingDetectedMessage =
-    "Sorry, the path to an installed Python 2.7 distribution could not be determined.\n\n"
+    "Sorry, the path to an installed Python 2.7 distribution could not be determined.\r\n\r\n"
     " Perhaps Python 2.7 is not installed.";
 
 constexpr int kTreeWidth = 162;
@@ -469,6 +469,7 @@ void TOptionsForm::SpeedButtonBrowseForPythonClick()
     const QString startFolder = QString::fromStdString(MakeAbsolutePath(current.path().toStdString(), ProgramFolder()));
     QFileDialog dialog(this, QStringLiteral("Browse for Python.exe executable.."), startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    // The interpreter here is python3 without an ".exe"; the filter offers its names.
     dialog.setNameFilters({QStringLiteral("Python (python python3 python3.*)"), QStringLiteral("All files (*)")});
     dialog.selectFile(current.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

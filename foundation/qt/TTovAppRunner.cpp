@@ -2,6 +2,7 @@
 
 #include "TovAppRunnerThreadWrapper.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -119,8 +120,13 @@ void TTovAppRunner::WaitUntilRunProcessed()
     connect(m_thread, &TovAppRunnerThreadWrapper::RunIdle, &loop, &QEventLoop::quit, Qt::QueuedConnection);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     // Connected before the first check, so an end that comes after it always wakes the loop.
-    while (self && self->m_thread && self->m_thread->IsBusy())
-        loop.exec();
+    while (self && self->m_thread && self->m_thread->IsBusy()) {
+        // Once the application has been told to quit (the session ends during a run),
+        // every event loop returns at once; events still have to flow, so the worker's
+        // hand-overs and its end reach this thread, but the wait must sleep between them.
+        if (loop.exec() < 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // ---------------------------------------------------------------- settings

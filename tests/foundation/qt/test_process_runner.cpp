@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +286,42 @@ TEST(ProcessRunner, DestroyingDuringARunEndsOrLeavesTheChild)
         KillLeftover(child);
         KillLeftover(grandchild);
     }
+}
+
+// Processor time of this whole process, both threads included.
+double ProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST(ProcessRunner, WaitingAfterTheApplicationWasToldToQuitDoesNotSpin)
+{
+    // A session that ends during a run quits the application while RunProcess waits;
+    // its event loops then return at once, and the wait must still sleep.
+    TTovAppRunner runner;
+    Recorder recorder;
+    recorder.Attach(runner);
+    runner.SetAppName(ChildProgramPath());
+    runner.SetComlineArgs(ChildArgs({"sleep", "1500", "out", "done"}));
+    bool started = false;
+    double processor = 0;
+    double wall = 0;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, QCoreApplication::instance(), &QCoreApplication::quit);
+        const double processorBefore = ProcessorSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        started = runner.RunProcess();
+        processor = ProcessorSeconds() - processorBefore;
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(Describe(recorder.lines), "<done>");
+    EXPECT_EQ(runner.roExitCode(), 0u);
+    EXPECT_GE(wall, 1.0);
+    EXPECT_LT(processor, wall / 2) << "the wait kept a processor busy";
 }
 
 TEST(ProcessRunner, ArgumentsEnvironmentAndFolderReachTheChild)

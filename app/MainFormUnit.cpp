@@ -82,6 +82,8 @@ TMainForm::~TMainForm()
 void TMainForm::BuildWindow()
 {
     setMinimumSize(680, 480);
+    // A little roomier than the classic 672 x 472 client area: the desktop's UI
+    // font is larger than the one the layout was drawn for.
     resize(760, 560);
 
     BuildMenus();
@@ -137,6 +139,10 @@ void TMainForm::BuildWindow()
     TimerDelayedProgressClose->setInterval(1000);
 
     TovAppRunner = Named(new TTovAppRunner(this), "TovAppRunner");
+    TovAppRunner->SetRedirectStdio(true);
+    TovAppRunner->SetWindowShowState(ShowWindow_Hidden);
+    TovAppRunner->SetSleepTime(50);
+    TovAppRunner->SetKillThreadOnExit(true);
 }
 
 void TMainForm::BuildMenus()

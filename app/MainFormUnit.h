@@ -229,6 +229,13 @@ public:
     void OpenDocument(const QString& address);
     void ShowOptions();
     void ShowOptionsPage(QWidget* optionsPage);
+
+    // ---- Options ----
+    // Pushes the options dialog's choices into the main window.
+    void ApplyOptions();
+    // The options dialog's Cancel: its controls are back at their opening values,
+    // which are applied again.
+    void RevertOptions();
     QString ActivePageCaption() const;
     QString ActiveOutputTabCaption() const;
     QWidget* MainPageByCaption(const QString& caption) const;

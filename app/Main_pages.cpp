@@ -90,7 +90,8 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgr
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
         connect(OptionsForm, &TOptionsForm::helpRequested, this, [] { OpenHelpFile(); });
-        connect(OptionsForm->CheckBoxShowTestButton, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+        connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
+        connect(OptionsForm, &TOptionsForm::revertOptionsRequested, this, &TMainForm::RevertOptions);
     }
     if (ProgressForm != nullptr) {
         connect(ProgressForm, &TProgressForm::abortRequested, this, &TMainForm::RequestAbort);

@@ -73,6 +73,9 @@ void TMainForm::StartUp()
     SetModified(false);
     UpdateTitle();
     UpdateModifiedPanel();
+    // Settings are not kept between runs yet: the options keep their defaults and
+    // are applied as loading them would apply them.
+    ApplyOptions();
     ScanToolFiles();
     SetModified(false);
 }

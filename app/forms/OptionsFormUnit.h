@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
+#include <QVariant>
 
 class QCheckBox;
 class QComboBox;
@@ -158,7 +160,13 @@ private:
     void BuildOptionTree();
     void ConnectHandlers();
 
+    // The option controls' values as they stood when the dialog opened; Cancel puts
+    // them back, so it undoes every change made in the dialog.
+    void RememberOpeningValues();
+    void RestoreOpeningValues();
+
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
+    QHash<QString, QVariant> m_openingValues;
     bool m_splitterPlaced = false;
 };

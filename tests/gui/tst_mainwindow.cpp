@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -25,6 +26,7 @@
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "ScopedEnvironment.h"
+#include "TTovAppRunner.h"
 #include "TempFolder.h"
 
 namespace {
@@ -89,6 +91,13 @@ private slots:
         QCOMPARE(form.NextGrid_Scripting_Search->headerItem()->text(1), QStringLiteral("Description"));
         QVERIFY(form.NextGrid_Scripting_Search->isColumnHidden(4));
         QCOMPARE(form.acEditScoreThreshold->text(), QStringLiteral("0"));
+
+        // The runner that starts scripts: output redirected, no window, 50 ms polls,
+        // its child ended when the program ends.
+        QVERIFY(form.TovAppRunner->RedirectStdio());
+        QCOMPARE(form.TovAppRunner->WindowShowState(), ShowWindow_Hidden);
+        QCOMPARE(form.TovAppRunner->SleepTime(), 50);
+        QVERIFY(form.TovAppRunner->KillThreadOnExit());
     }
 
     void startUpPreparesTheConfigurationFolderLogAndTools()
@@ -97,6 +106,11 @@ private slots:
         TempFolder program;
         program.write("Tools/scripts/one.tool", "@id=one\n@label=One\n@\n@id=two\n");
         program.write("ProjectData/Template/new.mvqproject", "template");
+        // The default interpreter mode starts the embedded interpreter at start-up,
+        // which needs the program's embedder module.
+        const QString builtProgram = qEnvironmentVariable("MV_PROGRAM_DIR");
+        QVERIFY(QFile::copy(builtProgram + QStringLiteral("/Tools/scripts/mvqembedder.py"),
+                            QString::fromStdString(program.file("Tools/scripts/mvqembedder.py"))));
         ScopedEnvironment environment;
         environment.set("HOME", home.path());
         environment.set("XDG_CONFIG_HOME", home.file(".config"));
@@ -155,10 +169,46 @@ private slots:
         form.PageControlOutput->setCurrentWidget(form.TabSheet_OutputWebBrowser);
         QCOMPARE(VisibleButtons(form), QStringLiteral("-RTG-"));
 
+        windows.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
         windows.OptionsForm->CheckBoxShowTestButton->setChecked(false);
+        form.ApplyOptions();
         form.ShowMainPage(form.TabSheetInput, false);
         QCOMPARE(form.MainTreeTreeView->currentItem()->text(0), QStringLiteral("1. Text Input"));
         QCOMPARE(VisibleButtons(form), QStringLiteral("PR---"));
+    }
+
+    void optionsReachTheMainWindowOnlyThroughApply()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TOptionsForm& options = *windows.OptionsForm;
+        options.ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
+        form.ShowMainPage(form.TabSheetInput, false);
+        QVERIFY(form.PanelHelp_Input->isVisibleTo(&form));
+        QCOMPARE(VisibleButtons(form), QStringLiteral("PRT--"));
+
+        QTimer::singleShot(0, &options, [&] {
+            options.CheckBoxShowMainTabHelpPanels->setChecked(false);
+            options.CheckBoxShowTestButton->setChecked(false);
+            options.CheckBoxWordwrapOutputSource->setChecked(true);
+            options.CheckBoxWordwrapOutputHtml->setChecked(false);
+            // Nothing changes before Apply.
+            QVERIFY(form.PanelHelp_Input->isVisibleTo(&form));
+            QCOMPARE(VisibleButtons(form), QStringLiteral("PRT--"));
+            QTest::mouseClick(options.ButtonApply, Qt::LeftButton);
+            QVERIFY(!form.PanelHelp_Input->isVisibleTo(&form));
+            QVERIFY(!form.PanelHelp_OutputPreview->isVisibleTo(&form));
+            QCOMPARE(VisibleButtons(form), QStringLiteral("PR---"));
+            QCOMPARE(form.AdvMemoOutputPlaintext->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QCOMPARE(form.AdvMemo_OutputHtmlSource->lineWrapMode(), QPlainTextEdit::NoWrap);
+            QTest::mouseClick(options.ButtonCancel, Qt::LeftButton);
+        });
+        options.RefreshAndShowModal();
+        // Cancel brings back the options of opening, and with them the window's state.
+        QVERIFY(form.PanelHelp_Input->isVisibleTo(&form));
+        QCOMPARE(VisibleButtons(form), QStringLiteral("PRT--"));
+        QCOMPARE(form.AdvMemoOutputPlaintext->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(form.AdvMemo_OutputHtmlSource->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
 
     void statusPanelsTitleAndModifiedFlag()

@@ -76,7 +76,7 @@ private slots:
         run.Start(program);
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")), 30000);
-        QVERIFY(run.Log().endsWith(QStringLiteral(" ] :::\r\n")));
+        QVERIFY(run.Log().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(" ] :::")));
         for (const char* folder : {"ProjectData", "Backups", "Temp", "Temp/Cache"})
             QVERIFY2(QDir(run.ConfigFolder() + QString::fromLatin1(folder)).exists(), folder);
 

@@ -199,6 +199,10 @@ public:
     // ---- Start-up and shutdown ----
     void InitRunState();
     void StartUp();
+    // The window was closed (a close request, the session's end) while StartUp still
+    // ran, typically while a start-up message waited for the user. The main loop has
+    // not run yet, so nothing would tell it to quit: the program must not enter it.
+    bool ClosedDuringStartUp() const { return m_closedDuringStartUp; }
     void SetUpDirectories();
     void CreateOperationsLog();
     void LogMessage(const QString& text);
@@ -371,6 +375,10 @@ private:
     void ConnectScriptGrid(QTreeWidget* grid, int kind);
     // Loading a list is no change of the project.
     bool m_loadingScriptGrid = false;
+    bool m_startingUp = false;
+    bool m_closedDuringStartUp = false;
+    void RunStartUpSteps();
+    void EndStartUpDialogs();
 };
 
 // Milliseconds of the steady clock.

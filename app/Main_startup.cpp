@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMessageBox>
 #include <QThread>
 
@@ -66,9 +67,19 @@ void TMainForm::StartUp()
 {
     if (StartedFlag)
         return;
+    m_startingUp = true;
+    RunStartUpSteps();
+    m_startingUp = false;
+}
+
+void TMainForm::RunStartUpSteps()
+{
     SetUpDirectories();
     CreateOperationsLog();
     StartedFlag = true;
+    // The log's error message may have waited for the user while the window closed.
+    if (m_closedDuringStartUp)
+        return;
     SetProjectFile(QString());
     SetModified(false);
     UpdateTitle();
@@ -148,10 +159,29 @@ void TMainForm::closeEvent(QCloseEvent* event)
     }
     bool canClose = false;
     FormCloseQuery(canClose);
-    if (canClose)
-        event->accept();
-    else
+    if (!canClose) {
         event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_startingUp) {
+        m_closedDuringStartUp = true;
+        EndStartUpDialogs();
+    }
+}
+
+void TMainForm::EndStartUpDialogs()
+{
+    // Before the main loop runs, quitting does nothing, so a start-up message would
+    // keep its own loop (and the closed program) waiting for the user. Rejecting
+    // ends each loop, the innermost first; a dialog that refuses stops the walk.
+    QWidget* previous = nullptr;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (dialog == previous)
+            break;
+        previous = dialog;
+        dialog->reject();
+    }
 }
 
 void TMainForm::FormCloseQuery(bool& canClose)

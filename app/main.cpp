@@ -41,8 +41,10 @@ int main(int argc, char* argv[])
         windows.MainForm->AttachOneInstance(&oneInstance);
         windows.MainForm->AttachSessionEnd(&sessionEnd);
         windows.MainForm->StartUp();
-        windows.MainForm->show();
-        QApplication::exec();
+        if (!windows.MainForm->ClosedDuringStartUp()) {
+            windows.MainForm->show();
+            QApplication::exec();
+        }
     } catch (const std::exception& error) {
         ShowException(QString::fromUtf8(error.what()));
     } catch (...) {

@@ -116,6 +116,37 @@ private slots:
         QCOMPARE(log.count(QStringLiteral("::: [ Starting ")), 1);
         QCOMPARE(log.count(QStringLiteral("::: [ Program ends on ")), 1);
     }
+
+    void anEndDuringTheStartUpMessageEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("SIGHUP") << QStringLiteral("SIGHUP");
+        QTest::newRow("close request") << QStringLiteral("close request");
+    }
+
+    // A folder where the log file belongs: the log cannot be created, and start-up
+    // waits in its message for a user who never comes.
+    void anEndDuringTheStartUpMessageEndsTheProgram()
+    {
+        QFETCH(QString, ending);
+        ProgramRun run;
+        QVERIFY(QDir().mkpath(run.ConfigFolder() + QStringLiteral("OperationsLog.txt")));
+        QProcess program;
+        run.Start(program);
+        QVERIFY(program.waitForStarted());
+        // The cache folder is made after the signal handlers are in place and just
+        // before the log is opened.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(run.ConfigFolder() + QStringLiteral("Temp/Cache")).exists(), 30000);
+
+        if (ending == QStringLiteral("close request"))
+            QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        else
+            ::kill(static_cast<pid_t>(program.processId()), ending == QStringLiteral("SIGTERM") ? SIGTERM : SIGHUP);
+        QVERIFY2(program.waitForFinished(30000), "the program still waits in its start-up message");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestProgramStartup)

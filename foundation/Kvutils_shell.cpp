@@ -1,37 +1,19 @@
 // What the desktop shell did for the program: opening documents and addresses with
 // their default program, and deleting files with or without the trash.
 
+#include "KvChildReaper.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "KvTrash.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace {
-
-// Reaps the child on a thread of its own, so it never lingers as a zombie and the
-// caller never waits for the opened program.
-void ReapInBackground(pid_t child)
-{
-    try {
-        std::thread([child] {
-            int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the child stays unreaped; opening still happened.
-    }
-}
 
 // Starts a program from an argument list (looked up on PATH) in a session of its own,
 // with nothing open but standard output and error and standard input from /dev/null.
@@ -63,7 +45,8 @@ bool StartDetached(const std::vector<std::string>& arguments)
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0)
         return false;
-    ReapInBackground(child);
+    // Reaped on a thread of its own: the caller never waits for the opened program.
+    ReapChildInBackground(child);
     return true;
 }
 

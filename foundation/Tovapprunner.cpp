@@ -2,6 +2,7 @@
 
 #include "Tovapprunner.h"
 
+#include "KvChildReaper.h"
 #include "Kvutils_commandparse.h"
 
 #include <cerrno>
@@ -106,6 +107,8 @@ TovAppRunner::~TovAppRunner()
     if (m_running || m_handlesOpen)
         StopProcess(true, -1);
     ReapDetachedChild();
+    // Nobody will start a run here again to reap a child that still runs.
+    ReapChildInBackground(m_detachedPid);
     ClosePipes();
 }
 
@@ -549,7 +552,8 @@ void TovAppRunner::CollectExitCode(bool waitForIt)
     if (result == pid) {
         m_exitCode = ExitCodeFromStatus(status);
     } else if (result == 0) {
-        // Left running (detached, or only asked to close): reaped at the next start.
+        // Left running (detached, or only asked to close): reaped at the next start,
+        // or in the background once the engine is gone.
         m_exitCode = ExitCodeStillActive;
         m_detachedPid = pid;
     } else {

@@ -404,6 +404,23 @@ TEST(ProcessEngineStop, DetachLeavesTheChildRunning)
     KillLeftover(child);
 }
 
+TEST(ProcessEngineStop, ADetachedChildThatOutlivesTheEngineIsStillReaped)
+{
+    pid_t child = 0;
+    {
+        RecordingEngine engine;
+        ConfigureChild(engine, {"sleep", "60000"});
+        ASSERT_TRUE(engine.SpawnProcess());
+        child = static_cast<pid_t>(engine.ProcessId());
+        engine.RequestDetach();
+        EXPECT_TRUE(PollWithDeadline(engine));
+        engine.StopProcess(true, -1);
+    }
+    EXPECT_FALSE(ProcessEnded(child));
+    KillLeftover(child);
+    EXPECT_TRUE(WaitForProcessReaped(child)) << "the child stays a zombie";
+}
+
 TEST(ProcessEngineStop, ExitsFiresOncePerStartedChild)
 {
     RecordingEngine engine;

@@ -51,6 +51,18 @@ inline bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit = std::
     return true;
 }
 
+// True once nothing is left of the process, not even a zombie: its parent reaped it.
+inline bool WaitForProcessReaped(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::ifstream("/proc/" + std::to_string(pid) + "/stat").good()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 // Ends a process a test left behind on purpose.
 inline void KillLeftover(pid_t pid)
 {

@@ -84,6 +84,7 @@ TEST_F(ScriptRunnerTest, UnknownIdStopsBeforeAnyFileIsWritten)
 {
     std::string output = "stale";
     EXPECT_FALSE(runner.RunScriptEntry(1, "in", output, "gone", "Web.Gone", ""));
+    EXPECT_EQ(output, "");
     const std::string message =
         "Script error. Could not find entry for script 'gone' (Web.Gone).  This could be because of a missing or "
         "renamed script.  Please locate the entry in your script lists with this label and double-click to edit it.  "

@@ -52,6 +52,9 @@ bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::
                                    const std::string& label, const std::string& options,
                                    const std::string& itemArguments)
 {
+    // A failed run leaves no output, so a stage never takes an earlier script's text
+    // for this one's.
+    output.clear();
     const TKvFileTool* tool = FindScriptTool(m_catalogue, id);
     if (tool == nullptr) {
         const std::string message = MissingToolMessage(id, label);

@@ -32,11 +32,15 @@ std::string LibraryNotLoadedReport()
            "and go back to the Python script options dialog to try again.";
 }
 
-// The linked library works only with the standard library of its own version.
+// The linked library works only with the standard library of its own version. A
+// start that fails half way leaves the library unable to start again until the
+// program ends, so the probe asks for what the start itself loads from the home:
+// os.py, by which it finds the library, and the encodings package.
 bool HomeHoldsLinkedStandardLibrary(const std::string& home)
 {
     const std::string lib = home + "/lib/" + PythonLibFolderName();
-    return DirectoryExistsPath(lib.c_str()) && FileExistsPath((lib + "/os.py").c_str());
+    return DirectoryExistsPath(lib.c_str()) && FileExistsPath((lib + "/os.py").c_str()) &&
+           FileExistsPath((lib + "/encodings/__init__.py").c_str());
 }
 
 // Text in and out of the interpreter is UTF-8; bytes that are not survive as

@@ -49,7 +49,8 @@ ScriptStart ChooseScriptStart(int mode, const std::string& program, bool embedda
 
 // An installed python3: the Tools folder's "python" and "python3" homes, the linked
 // Python's prefix, then python3 on the search path (pathVariable, ":"-separated).
-// Empty when none is found.
+// Empty when none is found. It only looks at files and starts no interpreter of its
+// own, so the embedded interpreter, which a probing start would clash with, can stay on.
 std::string DetectPythonExe(const std::string& toolsFolder, const std::string& linkedPrefix,
                             const std::string& pathVariable);
 

@@ -161,6 +161,9 @@ void TMainForm::SetUpScriptLists()
     PopupMenu_Script->addSeparator();
     SciptMenuItem_Delete = PopupMenu_Script->addAction(QStringLiteral("Delete entry"));
     SciptMenuItem_Delete->setObjectName(QStringLiteral("SciptMenuItem_Delete"));
+    // Rows are reordered by dragging; these two stay hidden and do nothing.
+    for (const QString& text : {QStringLiteral("Move entry &Up"), QStringLiteral("Move entry &Down")})
+        PopupMenu_Script->addAction(text)->setVisible(false);
     connect(SciptMenuItem_Add, &QAction::triggered, this, &TMainForm::SciptMenuItem_AddClick);
     connect(SciptMenuItem_Edit, &QAction::triggered, this, &TMainForm::SciptMenuItem_EditClick);
     connect(SciptMenuItem_Delete, &QAction::triggered, this, &TMainForm::SciptMenuItem_DeleteClick);

@@ -118,6 +118,10 @@ std::string FirstInputItems(std::string text, int n)
 
 std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate)
 {
+    // A comment line is never a result: the merge keeps it under the empty key,
+    // whatever fields follow its marker.
+    if (IsCommentLine(FrameworkTrimmed(line)))
+        return std::string();
     std::string key;
     std::string name, value;
     while (TakeField(line, name, value)) {

@@ -11,18 +11,6 @@ std::string TempFileName(const std::string& prefix, const std::string& label)
     return MakeSafeFileName(prefix + label, true, true) + ".txt";
 }
 
-// Removes every character of code 32 or below at both ends, as the line readers do.
-std::string TrimLowCodes(const std::string& text)
-{
-    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    size_t begin = 0, end = text.size();
-    while (begin < end && low(text[begin]))
-        ++begin;
-    while (end > begin && low(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
 // The text after "$$$TOOLERROR=" when one of the '='-separated pieces of the line is
 // exactly the marker; false otherwise.
 bool ToolErrorOnLine(std::string line, std::string& errorText)
@@ -107,7 +95,7 @@ std::string FindToolError(const std::string& output)
     std::string rest = output;
     std::string line;
     while (SplitFirstPart(rest, line, "\n", false)) {
-        const std::string trimmed = TrimLowCodes(line);
+        const std::string trimmed = FrameworkTrimmed(line);
         if (!IsContentLine(trimmed))
             continue;
         std::string errorText;

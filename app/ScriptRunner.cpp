@@ -42,16 +42,24 @@ TScriptRunner::TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner
 
 void TScriptRunner::PrepareChildEnvironment()
 {
-    // Set once in the program's own environment, which every child inherits: the
+    // Set in the program's own environment, which every child inherits: the
     // runner's own environment text would replace the user's whole environment.
-    setenv("PYTHONUTF8", "1", 1);
-    setenv("PYTHONUNBUFFERED", "1", 1);
+    // The program does this before any thread starts; here it only fills a gap,
+    // since changing the environment while other threads read it is unsafe.
+    for (const char* name : {"PYTHONUTF8", "PYTHONUNBUFFERED"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || std::string(value) != "1")
+            setenv(name, "1", 1);
+    }
 }
 
 bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::string& output, const std::string& id,
                                    const std::string& label, const std::string& options,
                                    const std::string& itemArguments)
 {
+    // A failed run leaves no output, so a stage never takes an earlier script's text
+    // for this one's.
+    output.clear();
     const TKvFileTool* tool = FindScriptTool(m_catalogue, id);
     if (tool == nullptr) {
         const std::string message = MissingToolMessage(id, label);

@@ -95,11 +95,12 @@ public:
     std::string CapturedOutput() const;
     void LogScriptCall(const std::string& text);
 
+    // Scripts get UTF-8 and unbuffered output whether they run here or as children.
+    static void PrepareChildEnvironment();
+
 private:
     void ClearCaptured();
     void AppendCaptured(const std::string& text);
-    // Scripts get UTF-8 and unbuffered output whether they run here or as children.
-    static void PrepareChildEnvironment();
     std::string FailureText(bool shelled, const std::string& program, const std::string& arguments);
 
     TKvFileToolManager& m_catalogue;

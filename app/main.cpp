@@ -7,6 +7,7 @@
 #include "AppWindows.h"
 #include "MainFormUnit.h"
 #include "OneInstance.h"
+#include "ScriptRunner.h"
 #include "SessionEndSignals.h"
 
 namespace {
@@ -20,6 +21,8 @@ void ShowException(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    // Before any thread exists: scripts started as children inherit these.
+    TScriptRunner::PrepareChildEnvironment();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -9,6 +9,10 @@
 #include <variant>
 #include <vector>
 
+// The window framework's trimming: every byte of code 32 or below goes at both ends
+// (wider than TrimWhitespace). Bytes from 128 up are text, never trimmed.
+std::string FrameworkTrimmed(const std::string& text);
+
 // Splits off the text before the first occurrence of separator (exact match). With
 // trim, both parts lose every character of code 32 or below at both ends.
 // False only when text was empty.

@@ -10,20 +10,6 @@
 
 namespace {
 
-// The window framework's trimming: every byte of code 32 or below goes at both ends.
-// Bytes from 128 up are text, never trimmed.
-std::string FrameworkTrimmed(const std::string& text)
-{
-    auto isBlankOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::string::size_type end = text.size();
-    while (end > 0 && isBlankOrControl(text[end - 1]))
-        --end;
-    std::string::size_type begin = 0;
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    return text.substr(begin, end - begin);
-}
-
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -99,6 +85,18 @@ std::string FloatText(double value)
 }
 
 } // namespace
+
+std::string FrameworkTrimmed(const std::string& text)
+{
+    auto isBlankOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::string::size_type end = text.size();
+    while (end > 0 && isBlankOrControl(text[end - 1]))
+        --end;
+    std::string::size_type begin = 0;
+    while (begin < end && isBlankOrControl(text[begin]))
+        ++begin;
+    return text.substr(begin, end - begin);
+}
 
 bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim)
 {

@@ -20,6 +20,13 @@ std::string ModuleFolder(const TempFolder& temp, const std::string& source)
     return temp.file("mod");
 }
 
+// A home that holds os.py but not the rest: a start from it would fail half way.
+std::string PartialHome(const TempFolder& temp)
+{
+    temp.write("partial/lib/" + PythonLibFolderName() + "/os.py", "");
+    return temp.file("partial");
+}
+
 TEST(EmbeddedPython, StartsTalksAndStopsManyTimes)
 {
     RecordingEmbeddedHost host;
@@ -65,6 +72,8 @@ TEST(EmbeddedPython, StartFailuresAreReportedAndLeaveItOff)
          "EMBEDDED PYTHON ERROR: You have configured the program to use an embedded version of Python.\r\n\r\n"
          "However, the Python directory was either not configured"},
         {"home without the standard library", temp.path(), ShippedScriptsFolder(),
+         "However, the Python dll (lib" + PythonLibFolderName() + ") could not be loaded.\r\n"},
+        {"home with a partial standard library", PartialHome(temp), ShippedScriptsFolder(),
          "However, the Python dll (lib" + PythonLibFolderName() + ") could not be loaded.\r\n"},
         {"no module", LinkedPythonPrefix(), temp.file("none"),
          "EMBEDDED PYTHON ERROR: Initialized Embedded Python, but failed to import MvqEmbedderModule."},

@@ -77,6 +77,8 @@ TEST(ResultLines, DuplicateKeyFollowsTheOptionAndFieldOrder)
         {"label=a|||label=B", true, "label=a|||label=b"},
         {"excerpthtml=x", true, ""},
         {"# note", true, ""},
+        {"# x|||url=y|||label=z", true, ""},
+        {"  //label=a|||url=b", true, ""},
         {"label=\xc3\x84pfel", true, "label=\xc3\xa4pfel"},
     };
     for (const auto& c : cases) {

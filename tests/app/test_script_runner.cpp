@@ -84,6 +84,7 @@ TEST_F(ScriptRunnerTest, UnknownIdStopsBeforeAnyFileIsWritten)
 {
     std::string output = "stale";
     EXPECT_FALSE(runner.RunScriptEntry(1, "in", output, "gone", "Web.Gone", ""));
+    EXPECT_EQ(output, "");
     const std::string message =
         "Script error. Could not find entry for script 'gone' (Web.Gone).  This could be because of a missing or "
         "renamed script.  Please locate the entry in your script lists with this label and double-click to edit it.  "
@@ -191,6 +192,18 @@ TEST_F(ScriptRunnerTest, UnwritableTemporaryFilesFailTheRun)
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0], "Script execution error: Could not write the temporary file " +
                                   temp.file("missing/Temp/mvq_input_L.txt") + ".\r\nStopping..");
+
+    // An output file that cannot be emptied would hand the last run's results on.
+    host = RecordingRunHost();
+    host.folders = Folders();
+    std::filesystem::create_directories(temp.file("Temp/mvq_output_L.txt"));
+    output = "stale";
+    EXPECT_FALSE(runner.RunScriptEntry(1, "in", output, "echo", "L", ""));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(process.runs, 0);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0], "Script execution error: Could not write the temporary file " +
+                                  temp.file("Temp/mvq_output_L.txt") + ".\r\nStopping..");
 }
 
 TEST_F(ScriptRunnerTest, RunnerErrorIsReportedAsAbort)

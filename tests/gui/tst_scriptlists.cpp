@@ -55,9 +55,11 @@ private slots:
     {
         TMainForm form;
         QStringList texts;
+        QStringList hidden;
         for (QAction* action : form.PopupMenu_Script->actions())
-            texts << (action->isSeparator() ? QString("-") : action->text());
+            (action->isVisible() ? texts : hidden) << (action->isSeparator() ? QString("-") : action->text());
         QCOMPARE(texts, QStringList({"&Add entry", "&Edit entry", "-", "Delete entry"}));
+        QCOMPARE(hidden, QStringList({"Move entry &Up", "Move entry &Down"}));
         QCOMPARE(form.NextGrid_Scripting_Search->contextMenuPolicy(), Qt::CustomContextMenu);
     }
 

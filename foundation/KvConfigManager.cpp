@@ -1,7 +1,5 @@
 #include "KvConfigManager.h"
 
-#include <sys/stat.h>
-
 std::string FileNamePart(const std::string& path, const std::string& root)
 {
     std::string::size_type start = 0;
@@ -24,14 +22,6 @@ std::string FileNamePart(const std::string& path, const std::string& root)
 ConfigEntry::ConfigEntry(const std::string& path, const std::string& root)
     : Label(FileNamePart(path, root)), Path(path)
 {
-}
-
-int64_t FileLastWriteTime(const std::string& path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 bool IsSkippedFolderName(const std::string& name)

@@ -44,10 +44,6 @@ public:
     int64_t LastWriteTime = 0;
 };
 
-// Last modification time of a file in nanoseconds since the Unix epoch; 0 when the
-// file cannot be examined.
-int64_t FileLastWriteTime(const std::string& path);
-
 // True for a sub-folder name that a walk never enters (old copies, junk, disabled
 // items); compared whole and with letter case.
 bool IsSkippedFolderName(const std::string& name);
@@ -102,12 +98,6 @@ public:
     bool Recurse = false;
     // The search folder being walked; labels are relative to it.
     std::string CurrentRoot;
-
-private:
-    static std::string JoinName(const std::string& folder, const std::string& name)
-    {
-        return (!folder.empty() && folder.back() == '/') ? folder + name : folder + "/" + name;
-    }
 };
 
 using KvConfigEntryManager = KvConfigManager<ConfigEntry>*;
@@ -119,7 +109,7 @@ EntryType* KvConfigManager<EntryType>::AddEntry(std::string path, const KvFolder
     auto entry = std::make_unique<EntryType>(path, CurrentRoot);
     entry->IsDuplicate = IsDuplicateLabel(*entry);
     if (listing != nullptr)
-        entry->LastWriteTime = FileLastWriteTime(path);
+        entry->LastWriteTime = listing->lastWriteTime;
     Entries.push_back(std::move(entry));
     return Entries.back().get();
 }
@@ -173,7 +163,7 @@ int KvConfigManager<EntryType>::WalkFolder(std::string folder, std::string patte
         ListFolderEntries(folder, pattern, listing);
         for (const KvFolderEntry& item : listing) {
             if (item.isFolder == collectFolders) {
-                AddEntry(JoinName(folder, item.name), &item);
+                AddEntry(JoinFolderAndName(folder, item.name), &item);
                 ++added;
             }
         }
@@ -185,7 +175,7 @@ int KvConfigManager<EntryType>::WalkFolder(std::string folder, std::string patte
         for (const KvFolderEntry& item : listing) {
             if (!item.isFolder || item.isLink || IsSkippedFolderName(item.name))
                 continue;
-            const std::string subFolder = JoinName(folder, item.name);
+            const std::string subFolder = JoinFolderAndName(folder, item.name);
             if (ShouldDescendInto(subFolder))
                 added += WalkFolder(subFolder, pattern, true, collectFolders);
         }

@@ -71,6 +71,7 @@ bool ListFolderEntries(const std::string& folder, const std::string& mask, std::
             continue; // a dangling link names nothing
         entry.isFolder = S_ISDIR(info.st_mode);
         entry.size = entry.isFolder ? 0 : static_cast<uint64_t>(info.st_size);
+        entry.lastWriteTime = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
         entries.push_back(std::move(entry));
     }
     ::closedir(dir);

@@ -14,6 +14,8 @@ struct KvFolderEntry {
     // A symbolic link; a linked folder is listed but never walked into.
     bool isLink = false;
     uint64_t size = 0;
+    // Last modification, in nanoseconds since the Unix epoch (a link's target's).
+    int64_t lastWriteTime = 0;
 };
 
 // folder + "/" + name without doubling a trailing "/"; an empty folder gives the bare

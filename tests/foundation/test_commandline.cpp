@@ -4,24 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Kvutils_commandparse.h"
+#include "TextLists.h"
 
 namespace {
-
-std::string Join(const std::vector<std::string>& arguments)
-{
-    std::string text;
-    for (const std::string& argument : arguments)
-        text += "<" + argument + ">";
-    return text;
-}
-
-std::string QuoteAll(const std::vector<std::string>& arguments)
-{
-    std::string line;
-    for (const std::string& argument : arguments)
-        line += (line.empty() ? "" : " ") + QuoteForArgument(argument);
-    return line;
-}
 
 TEST(QuoteForArgument, EscapesQuotesAndTheBackslashesBeforeThem)
 {
@@ -71,7 +56,7 @@ TEST(SplitCommandLine, FollowsTheCRuntimeRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(Join(SplitCommandLine(c.line)), Join(c.arguments));
+        EXPECT_EQ(BracketedList(SplitCommandLine(c.line)), BracketedList(c.arguments));
     }
 }
 
@@ -91,9 +76,9 @@ TEST(SplitCommandLine, IsTheInverseOfQuoteForArgument)
         {"*.txt", "?", "~", "<in", ">out", "!", "#", "'single'"},
     };
     for (const auto& arguments : lists) {
-        const std::string line = QuoteAll(arguments);
+        const std::string line = QuotedCommandLine(arguments);
         SCOPED_TRACE(line);
-        EXPECT_EQ(Join(SplitCommandLine(line)), Join(arguments));
+        EXPECT_EQ(BracketedList(SplitCommandLine(line)), BracketedList(arguments));
     }
 }
 

@@ -4,9 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -19,6 +17,7 @@
 #include "ChildProgram.h"
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
+#include "TextLists.h"
 #include "Tovapprunner.h"
 
 namespace {
@@ -43,14 +42,6 @@ protected:
     void ProcessExitsCallback() override { ++exits; }
     void ErrorCallback() override { ++errors; }
 };
-
-std::string Describe(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "<" + line + ">";
-    return text;
-}
 
 // PollLoop with a watchdog: a run that never ends fails the test instead of hanging it.
 bool PollWithDeadline(TovAppRunner& engine, std::chrono::seconds limit = std::chrono::seconds(60))
@@ -79,7 +70,7 @@ bool PollWithDeadline(TovAppRunner& engine, std::chrono::seconds limit = std::ch
 void ConfigureChild(TovAppRunner& engine, const std::vector<std::string>& commands)
 {
     engine.SetAppName(ChildProgramPath());
-    engine.SetComlineArgs(ChildCommandLine(commands));
+    engine.SetComlineArgs(QuotedCommandLine(commands));
 }
 
 // Starts the child, polls it to the end and runs the stop step, as the worker does.
@@ -126,7 +117,7 @@ TEST(ProcessEngineLines, CutsChunksIntoLines)
         for (const std::string& chunk : c.chunks)
             engine.SplitOutputLines(chunk.data(), chunk.size());
         engine.FlushOutputLine();
-        EXPECT_EQ(Describe(engine.lines), Describe(c.lines));
+        EXPECT_EQ(BracketedList(engine.lines), BracketedList(c.lines));
     }
 }
 
@@ -160,7 +151,7 @@ TEST(ProcessEngineRun, DeliversTheChildsLinesAndExitCode)
         SCOPED_TRACE(c.name);
         RecordingEngine engine;
         RunChild(engine, c.commands);
-        EXPECT_EQ(Describe(engine.lines), Describe(c.lines));
+        EXPECT_EQ(BracketedList(engine.lines), BracketedList(c.lines));
         EXPECT_EQ(engine.ExitCode(), c.exitCode);
         EXPECT_EQ(engine.begins, 1);
         EXPECT_EQ(engine.exits, 1);
@@ -217,7 +208,7 @@ TEST(ProcessEngineRun, RefusesStartsThatCannotWork)
         engine.lines.clear();
         engine.SetCurrentDir("");
         RunChild(engine, {"out", "fine"});
-        EXPECT_EQ(Describe(engine.lines), "<fine>");
+        EXPECT_EQ(BracketedList(engine.lines), "<fine>");
     }
 }
 
@@ -244,7 +235,7 @@ TEST(ProcessEngineRun, ChildSeesOnlyItsOwnDescriptorsAndGroup)
     RecordingEngine engine;
     RunChild(engine, {"fds", "targets", "pgid"});
     close(leaked);
-    ASSERT_EQ(engine.lines.size(), 3u) << Describe(engine.lines);
+    ASSERT_EQ(engine.lines.size(), 3u) << BracketedList(engine.lines);
     EXPECT_EQ(engine.lines[0], "fds 0 1 2");
     const std::string& targets = engine.lines[1];
     EXPECT_EQ(targets.rfind("targets /dev/null pipe:[", 0), 0u) << targets;
@@ -265,15 +256,15 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
     engine.SetEnvironmentStrings("MV_A=1\r\nMV_B=two words\nMV_C=x");
     engine.SetCurrentDir(folder.path());
     RunChild(engine, {"env", "MV_A", "env", "MV_B", "env", "MV_C", "env", "PATH", "cwd"});
-    EXPECT_EQ(Describe(engine.lines),
-              Describe({"env MV_A=1", "env MV_B=two words", "env MV_C=x", "env PATH unset",
+    EXPECT_EQ(BracketedList(engine.lines),
+              BracketedList({"env MV_A=1", "env MV_B=two words", "env MV_C=x", "env PATH unset",
                         std::string("cwd ") + canonical}));
 
     ScopedEnvironment environment;
     environment.set("MV_INHERITED_MARK", "yes");
     RecordingEngine inheriting;
     RunChild(inheriting, {"env", "MV_INHERITED_MARK"});
-    EXPECT_EQ(Describe(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
+    EXPECT_EQ(BracketedList(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 
 TEST(ProcessEngineRun, BareNameIsFoundOnPath)
@@ -285,25 +276,16 @@ TEST(ProcessEngineRun, BareNameIsFoundOnPath)
     ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
     EXPECT_TRUE(PollWithDeadline(engine));
     engine.StopProcess(true, -1);
-    EXPECT_EQ(Describe(engine.lines), "<found>");
+    EXPECT_EQ(BracketedList(engine.lines), "<found>");
     EXPECT_EQ(engine.ExitCode(), 0u);
 }
 
 // The nice value field of /proc/PID/stat, or -100 when unreadable.
 int NiceValueOf(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
-        return -100;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
     // Fields from the state (3rd) on; the nice value is the 19th.
-    for (int index = 3; index <= 19 && fields >> field; ++index) {
-    }
-    return field.empty() ? -100 : std::atoi(field.c_str());
+    const std::vector<std::string> fields = ProcessStatFields(pid);
+    return fields.size() > 16 ? std::atoi(fields[16].c_str()) : -100;
 }
 
 TEST(ProcessEngineRun, PriorityClassBecomesTheChildsNiceValue)
@@ -366,7 +348,7 @@ TEST(ProcessEngineStop, EndsTheWholeProcessGroup)
         EXPECT_TRUE(engine.IsRunning()) << "the stop request ends the poll, not the child";
         engine.StopProcess(true, c.stopMilliseconds);
         const pid_t grandchild = GrandchildPid(engine.lines);
-        ASSERT_NE(grandchild, 0) << Describe(engine.lines);
+        ASSERT_NE(grandchild, 0) << BracketedList(engine.lines);
         EXPECT_TRUE(WaitForProcessEnd(grandchild)) << "grandchild still runs";
         KillLeftover(grandchild);
         EXPECT_TRUE(ProcessEnded(child));
@@ -456,7 +438,7 @@ TEST(ProcessEngineWrapper, TickHandsErrorsOnAsLinesAndKeepsThem)
     engine.TickCallback();
     engine.AddRunnerError("second");
     engine.TickCallback();
-    EXPECT_EQ(Describe(thread.lines), "<first><second>") << "each entry reaches the line handlers once";
+    EXPECT_EQ(BracketedList(thread.lines), "<first><second>") << "each entry reaches the line handlers once";
     EXPECT_TRUE(engine.HasErrorText()) << "a failed run must not read as a success";
     EXPECT_EQ(engine.TakeErrorText(), "first\r\nsecond");
     EXPECT_FALSE(engine.HasErrorText());

@@ -1,14 +1,15 @@
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ChildProgram.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "ScopedEnvironment.h"
@@ -20,13 +21,7 @@ namespace {
 template <typename Condition>
 bool Eventually(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil(condition, std::chrono::seconds(10));
 }
 
 // Child processes of this test program, zombies included.
@@ -37,15 +32,12 @@ int ChildProcessCount()
     if (proc == nullptr)
         return -1;
     while (const dirent* entry = ::readdir(proc)) {
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
             continue;
-        // pid (comm) state ppid ...: comm may hold blanks, so read after the last ")".
-        std::istringstream rest(line.substr(line.rfind(')') + 1));
-        char state = 0;
-        long parent = 0;
-        if (rest >> state >> parent && parent == ::getpid())
+        // The state, then the parent.
+        const std::vector<std::string> fields = ProcessStatFields(pid);
+        if (fields.size() > 1 && std::atol(fields[1].c_str()) == ::getpid())
             ++count;
     }
     ::closedir(proc);

@@ -1,9 +1,11 @@
 #pragma once
 
-// Helpers for tests that start the scriptable child program (mv_test_child).
+// Helpers for tests that start child programs: the scriptable child (mv_test_child)
+// and what /proc tells about any process.
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,56 +13,60 @@
 #include <signal.h>
 #include <sys/types.h>
 
-#include "Kvutils_commandparse.h"
-
 inline const char* ChildProgramPath()
 {
     return MV_TEST_CHILD_PROGRAM;
 }
 
-// The child's commands as one command-line text, each written with QuoteForArgument.
-inline std::string ChildCommandLine(const std::vector<std::string>& commands)
+// Polls until the condition holds; false when the limit passed first.
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit)
 {
-    std::string line;
-    for (const std::string& command : commands)
-        line += (line.empty() ? "" : " ") + QuoteForArgument(command);
-    return line;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The fields of /proc/PID/stat from the state (the third field) on; empty when there
+// is no such process. The command name before them may hold blanks, so they are
+// read after its closing ")".
+inline std::vector<std::string> ProcessStatFields(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::vector<std::string> fields;
+    if (!std::getline(stat, text))
+        return fields;
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return fields;
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return fields;
 }
 
 // True when the process no longer runs (gone, or a zombie nobody has reaped yet).
 inline bool ProcessEnded(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text))
-        return true;
-    const size_t close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() &&
-           (text[close + 2] == 'Z' || text[close + 2] == 'X');
+    const std::vector<std::string> fields = ProcessStatFields(pid);
+    return fields.empty() || fields[0] == "Z" || fields[0] == "X";
 }
 
 // Waits generously: a loaded machine may take a while to deliver a signal.
 inline bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ProcessEnded(pid)) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([pid] { return ProcessEnded(pid); }, limit);
 }
 
 // True once nothing is left of the process, not even a zombie: its parent reaped it.
 inline bool WaitForProcessReaped(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::ifstream("/proc/" + std::to_string(pid) + "/stat").good()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good(); }, limit);
 }
 
 // Ends a process a test left behind on purpose.

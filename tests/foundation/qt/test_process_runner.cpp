@@ -21,6 +21,7 @@
 #include "ChildProgram.h"
 #include "TTovAppRunner.h"
 #include "TempFolder.h"
+#include "TextLists.h"
 #include "TovAppRunnerThreadWrapper.h"
 
 namespace {
@@ -82,7 +83,7 @@ bool OnMainThread()
 
 QString ChildArgs(const std::vector<std::string>& commands)
 {
-    return QString::fromStdString(ChildCommandLine(commands));
+    return QString::fromStdString(QuotedCommandLine(commands));
 }
 
 // Collects what the events deliver; the line list is written on the worker thread and
@@ -118,14 +119,6 @@ struct Recorder {
     }
 };
 
-std::string Describe(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += "<" + line + ">";
-    return text;
-}
-
 pid_t PidAfter(const std::string& line, const std::string& prefix)
 {
     return line.rfind(prefix, 0) == 0 ? static_cast<pid_t>(std::atol(line.c_str() + prefix.size())) : 0;
@@ -151,13 +144,13 @@ TEST(ProcessRunner, RunWaitsForEveryLineTheExitCodeAndTheExitEvent)
     };
     int runs = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(Describe(c.commands));
+        SCOPED_TRACE(BracketedList(c.commands));
         recorder.lines.clear();
         runner.SetComlineArgs(ChildArgs(c.commands));
         ASSERT_TRUE(runner.RunProcess());
         ++runs;
         EXPECT_FALSE(runner.roIsRunning());
-        EXPECT_EQ(Describe(recorder.lines), Describe(c.lines));
+        EXPECT_EQ(BracketedList(recorder.lines), BracketedList(c.lines));
         EXPECT_EQ(runner.roExitCode(), c.exitCode);
         EXPECT_FALSE(runner.roAnyErrors());
         EXPECT_EQ(recorder.exits, runs) << "exactly once per started child";
@@ -318,7 +311,7 @@ TEST(ProcessRunner, WaitingAfterTheApplicationWasToldToQuitDoesNotSpin)
     });
     QCoreApplication::exec();
     ASSERT_TRUE(started);
-    EXPECT_EQ(Describe(recorder.lines), "<done>");
+    EXPECT_EQ(BracketedList(recorder.lines), "<done>");
     EXPECT_EQ(runner.roExitCode(), 0u);
     EXPECT_GE(wall, 1.0);
     EXPECT_LT(processor, wall / 2) << "the wait kept a processor busy";
@@ -338,8 +331,8 @@ TEST(ProcessRunner, ArgumentsEnvironmentAndFolderReachTheChild)
     runner.SetComlineArgs(ChildArgs({"cwd", "env", "MV_LABEL", "args", "Top sites 2.0", "$(id); rm -rf x",
                                      "\xE6\x97\xA5\xE6\x9C\xAC"}));
     ASSERT_TRUE(runner.RunProcess());
-    EXPECT_EQ(Describe(recorder.lines),
-              Describe({std::string("cwd ") + canonical, "env MV_LABEL=Caf\xC3\xA9 & co", "[Top sites 2.0]",
+    EXPECT_EQ(BracketedList(recorder.lines),
+              BracketedList({std::string("cwd ") + canonical, "env MV_LABEL=Caf\xC3\xA9 & co", "[Top sites 2.0]",
                         "[$(id); rm -rf x]", "[\xE6\x97\xA5\xE6\x9C\xAC]"}));
     EXPECT_EQ(runner.roExitCode(), 0u);
 }
@@ -357,7 +350,7 @@ TEST(ProcessRunner, OnProcessLineRunsOnTheOwnersThreadWithCurrentLine)
     runner.SetAppName(ChildProgramPath());
     runner.SetComlineArgs(ChildArgs({"out", "one\\ntwo"}));
     ASSERT_TRUE(runner.RunProcess());
-    EXPECT_EQ(Describe(seen), "<one><two>");
+    EXPECT_EQ(BracketedList(seen), "<one><two>");
     EXPECT_TRUE(allOnMain);
 }
 

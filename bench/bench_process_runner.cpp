@@ -8,6 +8,7 @@
 // 2. A child (cat) printing M megabytes (default 100) in 80-byte lines through
 //    OnProcessLineV2, beside cat of the same file to /dev/null.
 
+#include "BenchSupport.h"
 #include "Kvutils_commandparse.h"
 #include "TTovAppRunner.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -94,33 +96,32 @@ void BenchmarkEmptyChild(int runs)
     std::printf("  ratio                 : %8.2f (goal <= 1.50) %s\n", ratio, ratio <= 1.5 ? "ok" : "MISSED");
 }
 
-std::string WriteLinesFile(long megabytes)
+// The file's path, or an empty text when it could not be written.
+std::string WriteLinesFile(const std::string& folder, long megabytes)
 {
-    char path[] = "/tmp/mv_bench_lines_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        std::perror("mkstemp");
-        std::exit(1);
-    }
+    const std::string path = folder + "lines.txt";
+    std::ofstream out(path, std::ios::binary);
     std::string line(79, 'x');
     line += '\n';
     std::string block;
     for (int i = 0; i < 1000; ++i)
         block += line;
     const long long total = megabytes * 1000LL * 1000LL;
-    for (long long written = 0; written < total; written += static_cast<long long>(block.size())) {
-        if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
-            std::perror("write");
-            std::exit(1);
-        }
-    }
-    close(fd);
-    return path;
+    for (long long written = 0; written < total && out; written += static_cast<long long>(block.size()))
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    out.close();
+    return out ? path : std::string();
 }
 
-void BenchmarkLineThroughput(long megabytes)
+// Returns (rather than exits) on failure, so that the folder is removed.
+bool BenchmarkLineThroughput(long megabytes)
 {
-    const std::string file = WriteLinesFile(megabytes);
+    BenchFolder folder;
+    const std::string file = WriteLinesFile(folder.path(), megabytes);
+    if (file.empty()) {
+        std::fprintf(stderr, "cannot write the lines file\n");
+        return false;
+    }
     SpawnAndWait("cat", file.c_str(), true); // warm the page cache
 
     auto start = Clock::now();
@@ -139,10 +140,9 @@ void BenchmarkLineThroughput(long megabytes)
     start = Clock::now();
     const bool ran = runner.RunProcess();
     const double runnerSeconds = SecondsSince(start);
-    unlink(file.c_str());
     if (!ran || runner.roExitCode() != 0) {
         std::fprintf(stderr, "runner failed: %s\n", runner.roErrorStrings().toUtf8().constData());
-        std::exit(1);
+        return false;
     }
     const double megabytesRead = static_cast<double>(megabytes);
     std::printf("%ld MB in 80-byte lines\n", megabytes);
@@ -150,6 +150,7 @@ void BenchmarkLineThroughput(long megabytes)
     std::printf("  OnProcessLineV2       : %8.3f s  %8.1f MB/s  %10.0f lines/s  (%lld lines, %lld bytes)\n",
                 runnerSeconds, megabytesRead / runnerSeconds, static_cast<double>(lines) / runnerSeconds,
                 lines.load(), bytes.load());
+    return true;
 }
 
 } // namespace
@@ -166,6 +167,5 @@ int main(int argc, char** argv)
             megabytes = std::atol(argv[i + 1]);
     }
     BenchmarkEmptyChild(runs > 0 ? runs : 1);
-    BenchmarkLineThroughput(megabytes > 0 ? megabytes : 1);
-    return 0;
+    return BenchmarkLineThroughput(megabytes > 0 ? megabytes : 1) ? 0 : 1;
 }

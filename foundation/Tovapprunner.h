@@ -116,7 +116,6 @@ public:
     bool StopRequested() const { return m_stopRequest; }
     bool DetachRequested() const { return m_detachRequest; }
     bool IsRunning() const { return m_running; }
-    void ClearRunning() { m_running = false; }
     bool HandlesOpen() const { return m_handlesOpen; }
 
     // ---- output lines ----

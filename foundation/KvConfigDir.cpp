@@ -6,7 +6,6 @@
 
 #include "KvFolderListing.h"
 #include "KvLinePieces.h"
-#include "Kvutils.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"

@@ -3,14 +3,12 @@
 
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win.h"
-#include "Kvutils_win_mini.h"
 #include "Kvutils_mini.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 

@@ -68,29 +68,6 @@ bool TakeText(PyObject* object, std::string& text)
     return true;
 }
 
-std::string SysPathText()
-{
-    PyObject* path = PySys_GetObject("path"); // borrowed
-    if (path == nullptr || !PyList_Check(path))
-        return "";
-    std::string text;
-    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
-        std::string entry;
-        if (!TakeText(PyList_GetItem(path, i), entry))
-            continue;
-        if (!text.empty())
-            text += ":";
-        text += entry;
-    }
-    return text;
-}
-
-std::vector<std::string> SearchPathEntries(const std::string& home, const std::string& scriptsFolder)
-{
-    const std::string lib = home + "/lib/" + PythonLibFolderName();
-    return {scriptsFolder + "/lib", scriptsFolder, lib + "/site-packages", lib + "/lib-dynload", lib, home};
-}
-
 std::string JoinPath(const std::vector<std::string>& entries)
 {
     std::string text;
@@ -100,6 +77,26 @@ std::string JoinPath(const std::vector<std::string>& entries)
         text += entry;
     }
     return text;
+}
+
+std::string SysPathText()
+{
+    PyObject* path = PySys_GetObject("path"); // borrowed
+    if (path == nullptr || !PyList_Check(path))
+        return "";
+    std::vector<std::string> entries;
+    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
+        std::string entry;
+        if (TakeText(PyList_GetItem(path, i), entry))
+            entries.push_back(entry);
+    }
+    return JoinPath(entries);
+}
+
+std::vector<std::string> SearchPathEntries(const std::string& home, const std::string& scriptsFolder)
+{
+    const std::string lib = home + "/lib/" + PythonLibFolderName();
+    return {scriptsFolder + "/lib", scriptsFolder, lib + "/site-packages", lib + "/lib-dynload", lib, home};
 }
 
 } // namespace

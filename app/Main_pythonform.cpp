@@ -3,11 +3,9 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 
-#include "Kvutils_commandparse.h"
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
@@ -115,12 +113,9 @@ void TMainForm::ItemReloadPythonClick()
 void TMainForm::ApplyPythonOptions()
 {
     const int mode = InterpreterMode();
-    if (OptionsForm && mode != PythonModeDirect && OptionsForm->acEditPythonExePath->text().isEmpty()) {
-        const QString ownPython = ProgramFolder + QStringLiteral("Tools/Python3");
-        if (QDir(ownPython).exists())
-            OptionsForm->acEditPythonExePath->setText(
-                QString::fromStdString(MakeRelativePath(ownPython.toStdString(), ProgramFolder.toStdString())));
-    }
+    // Looking for the home shows the program's own Python folder in an empty path box
+    // (never in mode 2), as every later look would.
+    PythonHome();
     if (mode == PythonModeEmbedded) {
         SetEmbeddedPythonEnabled(false);
         SetEmbeddedPythonEnabled(true);

@@ -11,7 +11,6 @@
 #include "ProgressFormUnit.h"
 #include "ScriptFormUnit.h"
 #include "TTovAppRunner.h"
-#include "Tfieldfile.h"
 
 namespace {
 

@@ -4,16 +4,15 @@ namespace {
 
 struct KindNames {
     const char* name;
-    const char* page;
     const char* grid;
     const char* property;
 };
 
 const KindNames kKinds[ScriptKindCount] = {
-    {"preprocess", "TabSheet_Preprocess", "NextGrid_Scripting_Preparse", "Script_Preprocess"},
-    {"search", "TabSheetSearchConfig", "NextGrid_Scripting_Search", "Script_Search"},
-    {"postprocess", "TabSheetPostProcess", "NextGrid_Scripting_Postprocess", "Script_Postprocess"},
-    {"output", "TabSheetOutputFormat", "NextGrid_Scripting_Output", "Script_Output"},
+    {"preprocess", "NextGrid_Scripting_Preparse", "Script_Preprocess"},
+    {"search", "NextGrid_Scripting_Search", "Script_Search"},
+    {"postprocess", "NextGrid_Scripting_Postprocess", "Script_Postprocess"},
+    {"output", "NextGrid_Scripting_Output", "Script_Output"},
 };
 
 // One name of a kind; the fallback for an index outside the table.
@@ -29,11 +28,6 @@ std::string NameOf(int kind, const char* KindNames::*name, const char* fallback)
 std::string ScriptKindName(int kind)
 {
     return NameOf(kind, &KindNames::name, "UNKNOWN");
-}
-
-std::string ScriptPageNameForKind(int kind)
-{
-    return NameOf(kind, &KindNames::page, "");
 }
 
 std::string ScriptGridNameForKind(int kind)

@@ -18,8 +18,7 @@ constexpr int ScriptKindCount = 4;
 // "preprocess", "search", "postprocess", "output"; "UNKNOWN" for any other index.
 std::string ScriptKindName(int kind);
 
-// Object names of the kind's main page and script grid; empty for other indexes.
-std::string ScriptPageNameForKind(int kind);
+// Object name of the kind's script grid; empty for other indexes.
 std::string ScriptGridNameForKind(int kind);
 
 // The settings and project property that stores the kind's list ("Script_Search", ...).

@@ -3,10 +3,6 @@
 #include "ScriptKinds.h"
 #include "ScriptListText.h"
 
-namespace {
-
-} // namespace
-
 void PrintTo(const ScriptEntryRow& row, std::ostream* out)
 {
     *out << "{" << row.enabled << ", '" << row.description << "', '" << row.label << "', '" << row.options << "', '"

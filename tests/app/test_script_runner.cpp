@@ -63,11 +63,7 @@ protected:
     // The text the script would find in its output file.
     void ScriptWrites(const std::string& text)
     {
-        process.onRun = [this, text] {
-            std::vector<std::string> args = SplitCommandLine(process.comlineArgs);
-            temp.write("Temp/mvq_output_L.txt", text);
-            (void)args;
-        };
+        process.onRun = [this, text] { temp.write("Temp/mvq_output_L.txt", text); };
     }
 
     TempFolder temp;

@@ -10,6 +10,7 @@
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
+#include "ScriptTestHosts.h"
 #include "TempFolder.h"
 
 namespace {
@@ -114,7 +115,7 @@ private slots:
         TOptionsForm options;
         form.AttachDialogs(&options, nullptr, nullptr);
         form.ProgramFolder = QString::fromStdString(temp.path());
-        form.ScriptsFolder = qEnvironmentVariable("MV_TEST_DATA_DIR") + "/../../Tools/scripts";
+        form.ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
         options.acEditPythonExePath->clear();
         QDir().mkpath(QString::fromStdString(temp.file("Tools/Python3")));
 

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "Kvutils_commandparse.h"
 #include "Main_scripting.h"
 #include "ScriptTestHosts.h"
 #include "TTovAppRunner.h"

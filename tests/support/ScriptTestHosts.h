@@ -8,6 +8,7 @@
 
 #include "EmbeddedPython.h"
 #include "Main_python.h"
+#include "ScriptRunner.h"
 
 inline std::string TestDataDir()
 {
@@ -38,13 +39,7 @@ public:
     void SetStatus(const std::string& text) override { status.push_back(text); }
     void Beep() override { ++beeps; }
 
-    bool Logged(const std::string& text) const
-    {
-        for (const std::string& line : log)
-            if (line.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
+    bool Logged(const std::string& text) const { return CountLogged(text) > 0; }
     int CountLogged(const std::string& text) const
     {
         int count = 0;
@@ -54,8 +49,6 @@ public:
         return count;
     }
 };
-
-#include "ScriptRunner.h"
 
 class RecordingRunHost : public TScriptRunHost
 {

@@ -89,10 +89,7 @@ void TProgressForm::BuildControls()
     RichView = Named(new QTextEdit(this), "RichView");
     RichView->setReadOnly(true);
     RichView->setAcceptRichText(false);
-    QPalette infoPalette = RichView->palette();
-    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::ToolTipBase));
-    infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
-    RichView->setPalette(infoPalette);
+    UseInfoColours(RichView);
     RichView->installEventFilter(this);
     connect(RichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TProgressForm::RichViewVScrolled);
 

@@ -58,9 +58,6 @@ const char* const kNothingDetectedMessage =
 constexpr int kTreeWidth = 162;
 constexpr int kFormMargin = 4;
 
-// The interpreter mode that starts scripts directly has no use for a Python path.
-constexpr int kLaunchScriptsDirectlyMode = 2;
-
 QCheckBox* NewCheckBox(const char* name, const char* caption, bool checked, QWidget* parent)
 {
     auto* box = Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
@@ -426,14 +423,15 @@ void TOptionsForm::UpdatePythonPathLabel()
 {
     const int mode = ComboBoxWhichPythonMode->currentIndex();
     QString label;
-    if (mode == 0)
+    if (mode == PythonModeChildProcess)
         label = QStringLiteral("Path to Python.exe; or to directory containing it.");
-    else if (mode == 1)
+    else if (mode == PythonModeEmbedded)
         label = QStringLiteral("Path to -->version 2.7<-- Python.exe or to directory containing Lib and libs.");
     else
         label = QStringLiteral("Path to Python.exe not used for this option.");
     LabelPythonExePath->setText(label);
-    const bool pathUsed = mode == 0 || mode == 1;
+    // Only the mode that starts ".py" files themselves has no use for a Python path.
+    const bool pathUsed = mode == PythonModeChildProcess || mode == PythonModeEmbedded;
     acEditPythonExePath->setEnabled(pathUsed);
     ButtonAutoDetectPythonPath->setEnabled(pathUsed);
 }

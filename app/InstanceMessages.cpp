@@ -1,10 +1,8 @@
 #include "InstanceMessages.h"
 
 namespace {
-constexpr int LengthBytes = 4;
-} // namespace
 
-namespace {
+constexpr int LengthBytes = 4;
 
 void PutUInt32(QByteArray& out, quint32 value)
 {
@@ -130,8 +128,7 @@ TInstanceFrameReader::State TInstanceFrameReader::Append(const QByteArray& bytes
     if (m_buffer.size() < LengthBytes)
         return m_state;
     quint32 length = 0;
-    for (int i = 0; i < LengthBytes; ++i)
-        length = (length << 8) | static_cast<quint8>(m_buffer[i]);
+    PayloadReader(m_buffer).ReadUInt32(length);
     if (length > static_cast<quint32>(MaxInstancePayload))
         return m_state = State::Refused;
     if (m_buffer.size() < LengthBytes + static_cast<qsizetype>(length))

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include <QWebEngineView>
 
 #include "AdvMemo.h"
+#include "FormControls.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
 #include "MemoFindDialogs.h"
@@ -28,13 +28,6 @@
 #include "TTovAppRunner.h"
 
 namespace {
-
-template <typename T>
-T* Named(T* object, const char* name)
-{
-    object->setObjectName(QString::fromLatin1(name));
-    return object;
-}
 
 constexpr int TreeWidth = 162;
 constexpr int SplitterWidth = 6;

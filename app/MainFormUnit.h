@@ -5,8 +5,6 @@
 // owns the operations log and the tool catalogue for the life of the program and
 // runs the start-up and the close sequence.
 
-#include <chrono>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,7 +240,6 @@ public:
     void RevertOptions();
     QString ActivePageCaption() const;
     QString ActiveOutputTabCaption() const;
-    QWidget* MainPageByCaption(const QString& caption) const;
 
     // ---- Handlers ----
     void ButtonCopyToClipboardClick();

@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,9 +15,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
-#include <QWebEngineView>
 
 #include "AdvMemo.h"
 #include "Kvutils_commandparse.h"
@@ -29,8 +27,6 @@
 #include "PreviewNavigation.h"
 #include "ProgressFormUnit.h"
 #include "QzOptionsTreeUnit.h"
-
-#include <QCheckBox>
 
 bool SelectAllOnCtrlA(TAdvMemo* pane, QKeyEvent* event)
 {
@@ -188,11 +184,6 @@ QString TMainForm::ActiveOutputTabCaption() const
 {
     const int index = PageControlOutput->currentIndex();
     return index >= 0 ? PageControlOutput->tabText(index) : QString();
-}
-
-QWidget* TMainForm::MainPageByCaption(const QString& caption) const
-{
-    return TQzOptionsTree_Connector::FindNamedTabSheet(caption, MainPageControl);
 }
 
 void TMainForm::UpdateButtons()

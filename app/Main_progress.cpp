@@ -3,6 +3,8 @@
 
 #include "MainFormUnit.h"
 
+#include <chrono>
+
 #include <QComboBox>
 #include <QTimer>
 

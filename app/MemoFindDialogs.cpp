@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "FormControls.h"
+
 QTextDocument::FindFlags TMemoSearch::Flags() const
 {
     QTextDocument::FindFlags flags;
@@ -77,19 +79,13 @@ TAdvMemoFindDialogBase::TAdvMemoFindDialogBase(QPlainTextEdit* memo, const QStri
     , m_memo(memo)
     , m_notFoundMessage(notFoundMessage)
 {
-    EditFindText = new QLineEdit(this);
-    EditFindText->setObjectName(QStringLiteral("EditFindText"));
-    CheckBoxMatchCase = new QCheckBox(QStringLiteral("Match &case"), this);
-    CheckBoxMatchCase->setObjectName(QStringLiteral("CheckBoxMatchCase"));
-    CheckBoxWholeWord = new QCheckBox(QStringLiteral("&Whole words only"), this);
-    CheckBoxWholeWord->setObjectName(QStringLiteral("CheckBoxWholeWord"));
-    CheckBoxSearchUp = new QCheckBox(QStringLiteral("Search &up"), this);
-    CheckBoxSearchUp->setObjectName(QStringLiteral("CheckBoxSearchUp"));
-    ButtonFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
-    ButtonFindNext->setObjectName(QStringLiteral("ButtonFindNext"));
+    EditFindText = Named(new QLineEdit(this), "EditFindText");
+    CheckBoxMatchCase = Named(new QCheckBox(QStringLiteral("Match &case"), this), "CheckBoxMatchCase");
+    CheckBoxWholeWord = Named(new QCheckBox(QStringLiteral("&Whole words only"), this), "CheckBoxWholeWord");
+    CheckBoxSearchUp = Named(new QCheckBox(QStringLiteral("Search &up"), this), "CheckBoxSearchUp");
+    ButtonFindNext = Named(new QPushButton(QStringLiteral("&Find Next"), this), "ButtonFindNext");
     ButtonFindNext->setDefault(true);
-    ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "ButtonCancel");
     connect(ButtonFindNext, &QPushButton::clicked, this, &TAdvMemoFindDialogBase::ButtonFindNextClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -166,12 +162,9 @@ TAdvMemoFindReplaceDialog::TAdvMemoFindReplaceDialog(QPlainTextEdit* memo, QWidg
     : TAdvMemoFindDialogBase(memo, QStringLiteral("Text not found"), parent)
 {
     setWindowTitle(QStringLiteral("Replace"));
-    EditReplaceText = new QLineEdit(this);
-    EditReplaceText->setObjectName(QStringLiteral("EditReplaceText"));
-    ButtonReplace = new QPushButton(QStringLiteral("&Replace"), this);
-    ButtonReplace->setObjectName(QStringLiteral("ButtonReplace"));
-    ButtonReplaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
-    ButtonReplaceAll->setObjectName(QStringLiteral("ButtonReplaceAll"));
+    EditReplaceText = Named(new QLineEdit(this), "EditReplaceText");
+    ButtonReplace = Named(new QPushButton(QStringLiteral("&Replace"), this), "ButtonReplace");
+    ButtonReplaceAll = Named(new QPushButton(QStringLiteral("Replace &All"), this), "ButtonReplaceAll");
     connect(ButtonReplace, &QPushButton::clicked, this, &TAdvMemoFindReplaceDialog::ButtonReplaceClick);
     connect(ButtonReplaceAll, &QPushButton::clicked, this, &TAdvMemoFindReplaceDialog::ButtonReplaceAllClick);
 

@@ -3,6 +3,8 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "FormControls.h"
+
 TOperationsLogView::TOperationsLogView(QWidget* parent)
     : QPlainTextEdit(parent)
 {
@@ -10,10 +12,7 @@ TOperationsLogView::TOperationsLogView(QWidget* parent)
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette infoPalette = palette();
-    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::ToolTipBase));
-    infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
-    setPalette(infoPalette);
+    UseInfoColours(this);
 }
 
 void TOperationsLogView::BeginLinesUpdate()

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "FormControls.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "Main_python.h"
@@ -56,16 +56,6 @@ const char* const kNothingDetectedMessage =
 
 constexpr int kTreeWidth = 162;
 constexpr int kFormMargin = 4;
-
-// The interpreter mode that starts scripts directly has no use for a Python path.
-constexpr int kLaunchScriptsDirectlyMode = 2;
-
-template <typename T>
-T* Named(T* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QCheckBox* NewCheckBox(const char* name, const char* caption, bool checked, QWidget* parent)
 {
@@ -136,8 +126,7 @@ void TOptionsForm::BuildControls()
     OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
 
     BuildOptionTree();
-    QzOptionsTree_Connector = new TQzOptionsTree_Connector(this);
-    QzOptionsTree_Connector->setObjectName(QStringLiteral("QzOptionsTree_Connector"));
+    QzOptionsTree_Connector = Named(new TQzOptionsTree_Connector(this), "QzOptionsTree_Connector");
     QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
     QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
     QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
@@ -175,7 +164,7 @@ void TOptionsForm::BuildOptionTree()
     OptionTreeTreeView->setRootIsDecorated(false);
     OptionTreeTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     OptionTreeTreeView->setMinimumWidth(100);
-    OptionTreeTreeView->resize(162, OptionTreeTreeView->height());
+    OptionTreeTreeView->resize(kTreeWidth, OptionTreeTreeView->height());
     // The node texts equal the page captions: that is how the connector pairs them.
     for (const char* caption : {"User Interface", "Web Searching / Cache", "Scripting / Python", "Operations Log"})
         new QTreeWidgetItem(OptionTreeTreeView, QStringList{QString::fromUtf8(caption)});
@@ -328,8 +317,8 @@ QWidget* TOptionsForm::BuildOperationsLogPage()
     TabSheet_OperationsLog = Named(new QWidget(this), "TabSheet_OperationsLog");
     RichEditLog = Named(new TOperationsLogView(TabSheet_OperationsLog), "RichEditLog");
     PopupMenuOperationsLog = Named(new QMenu(RichEditLog), "PopupMenuOperationsLog");
-    ItemOperationsLogClear = PopupMenuOperationsLog->addAction(QStringLiteral("&Clear Contents Now"));
-    ItemOperationsLogClear->setObjectName(QStringLiteral("ItemOperationsLogClear"));
+    ItemOperationsLogClear =
+        Named(PopupMenuOperationsLog->addAction(QStringLiteral("&Clear Contents Now")), "ItemOperationsLogClear");
     RichEditLog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEditLog, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& at) { PopupMenuOperationsLog->popup(RichEditLog->viewport()->mapToGlobal(at)); });
@@ -433,14 +422,15 @@ void TOptionsForm::UpdatePythonPathLabel()
 {
     const int mode = ComboBoxWhichPythonMode->currentIndex();
     QString label;
-    if (mode == 0)
+    if (mode == PythonModeChildProcess)
         label = QStringLiteral("Path to Python.exe; or to directory containing it.");
-    else if (mode == 1)
+    else if (mode == PythonModeEmbedded)
         label = QStringLiteral("Path to -->version 2.7<-- Python.exe or to directory containing Lib and libs.");
     else
         label = QStringLiteral("Path to Python.exe not used for this option.");
     LabelPythonExePath->setText(label);
-    const bool pathUsed = mode == 0 || mode == 1;
+    // Only the mode that starts ".py" files themselves has no use for a Python path.
+    const bool pathUsed = mode == PythonModeChildProcess || mode == PythonModeEmbedded;
     acEditPythonExePath->setEnabled(pathUsed);
     ButtonAutoDetectPythonPath->setEnabled(pathUsed);
 }

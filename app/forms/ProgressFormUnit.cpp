@@ -13,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "FormControls.h"
 #include "ProgressRules.h"
 
 namespace {
@@ -80,29 +81,22 @@ TProgressForm::TProgressForm(QWidget* parent)
 
 void TProgressForm::BuildControls()
 {
-    LabelProgressHeader = new QLabel(this);
-    LabelProgressHeader->setObjectName(QStringLiteral("LabelProgressHeader"));
+    LabelProgressHeader = Named(new QLabel(this), "LabelProgressHeader");
     LabelProgressHeader->setWordWrap(true);
     LabelProgressHeader->setMinimumHeight(34);
     LabelProgressHeader->setTextFormat(Qt::PlainText);
 
-    RichView = new QTextEdit(this);
-    RichView->setObjectName(QStringLiteral("RichView"));
+    RichView = Named(new QTextEdit(this), "RichView");
     RichView->setReadOnly(true);
     RichView->setAcceptRichText(false);
-    QPalette infoPalette = RichView->palette();
-    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::ToolTipBase));
-    infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
-    RichView->setPalette(infoPalette);
+    UseInfoColours(RichView);
     RichView->installEventFilter(this);
     connect(RichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TProgressForm::RichViewVScrolled);
 
-    FrameAboveProgress = new QFrame(this);
-    FrameAboveProgress->setObjectName(QStringLiteral("FrameAboveProgress"));
+    FrameAboveProgress = Named(new QFrame(this), "FrameAboveProgress");
     FrameAboveProgress->setFrameShape(QFrame::StyledPanel);
     FrameAboveProgress->setFrameShadow(QFrame::Sunken);
-    LabelAboveProgress = new QLabel(FrameAboveProgress);
-    LabelAboveProgress->setObjectName(QStringLiteral("LabelAboveProgress"));
+    LabelAboveProgress = Named(new QLabel(FrameAboveProgress), "LabelAboveProgress");
     LabelAboveProgress->setAlignment(Qt::AlignCenter);
     LabelAboveProgress->setWordWrap(true);
     LabelAboveProgress->setTextFormat(Qt::PlainText);
@@ -110,16 +104,13 @@ void TProgressForm::BuildControls()
     frameLayout->setContentsMargins(4, 2, 4, 2);
     frameLayout->addWidget(LabelAboveProgress);
 
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar = Named(new QProgressBar(this), "ProgressBar");
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
     ProgressBar->setFormat(QStringLiteral("0%"));
 
-    ButtonOk = new QPushButton(QStringLiteral("&Ok"), this);
-    ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
-    ButtonAbort = new QPushButton(QStringLiteral("Abort"), this);
-    ButtonAbort->setObjectName(QStringLiteral("ButtonAbort"));
+    ButtonOk = Named(new QPushButton(QStringLiteral("&Ok"), this), "ButtonOk");
+    ButtonAbort = Named(new QPushButton(QStringLiteral("Abort"), this), "ButtonAbort");
     for (QPushButton* button : {ButtonOk, ButtonAbort})
         button->setAutoDefault(false);
     connect(ButtonOk, &QPushButton::clicked, this, &TProgressForm::ButtonOkClick);

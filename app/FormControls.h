@@ -1,0 +1,25 @@
+#pragma once
+
+// Small steps every window takes when it builds its controls.
+
+#include <QObject>
+#include <QPalette>
+#include <QWidget>
+
+// Gives a new control its component name as objectName, so other windows and tests
+// find it by that name; returns the control for chaining.
+template <typename T>
+T* Named(T* object, const char* name)
+{
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+
+// The light-yellow (info) background and its text colour of the log views.
+inline void UseInfoColours(QWidget* view)
+{
+    QPalette infoPalette = view->palette();
+    infoPalette.setColor(QPalette::Base, infoPalette.color(QPalette::ToolTipBase));
+    infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
+    view->setPalette(infoPalette);
+}

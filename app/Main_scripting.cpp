@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
+#include "FormControls.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
@@ -151,15 +152,11 @@ void TMainForm::SetUpScriptLists()
     TovAppRunner->OnError = [this](QObject* sender) { TovAppRunnerError(sender); };
     connect(ItemReloadPython, &QAction::triggered, this, &TMainForm::ItemReloadPythonClick);
 
-    PopupMenu_Script = new QMenu(this);
-    PopupMenu_Script->setObjectName(QStringLiteral("PopupMenu_Script"));
-    SciptMenuItem_Add = PopupMenu_Script->addAction(QStringLiteral("&Add entry"));
-    SciptMenuItem_Add->setObjectName(QStringLiteral("SciptMenuItem_Add"));
-    SciptMenuItem_Edit = PopupMenu_Script->addAction(QStringLiteral("&Edit entry"));
-    SciptMenuItem_Edit->setObjectName(QStringLiteral("SciptMenuItem_Edit"));
+    PopupMenu_Script = Named(new QMenu(this), "PopupMenu_Script");
+    SciptMenuItem_Add = Named(PopupMenu_Script->addAction(QStringLiteral("&Add entry")), "SciptMenuItem_Add");
+    SciptMenuItem_Edit = Named(PopupMenu_Script->addAction(QStringLiteral("&Edit entry")), "SciptMenuItem_Edit");
     PopupMenu_Script->addSeparator();
-    SciptMenuItem_Delete = PopupMenu_Script->addAction(QStringLiteral("Delete entry"));
-    SciptMenuItem_Delete->setObjectName(QStringLiteral("SciptMenuItem_Delete"));
+    SciptMenuItem_Delete = Named(PopupMenu_Script->addAction(QStringLiteral("Delete entry")), "SciptMenuItem_Delete");
     // Rows are reordered by dragging; these two stay hidden and do nothing.
     for (const QString& text : {QStringLiteral("Move entry &Up"), QStringLiteral("Move entry &Down")})
         PopupMenu_Script->addAction(text)->setVisible(false);

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""A stand-in for the web services of the shipped search scripts, on 127.0.0.1.
+
+Prints its port on the first line of its output, then serves until it is stopped.
+Answers by the request's path with the recorded answer files of --root; the search
+terms (q) choose the unusual answers:
+  slow      the answer comes after 5 seconds
+  broken    HTTP 500 with the service's error answer
+  garbage   HTTP 200 with a body that is not JSON
+  busy      HTTP 429 with Retry-After: 3600
+  busyonce  HTTP 429 with Retry-After: 1 the first time, the recorded answer after it
+Every request is logged to --log as: time, tab, path and query, tab, user agent.
+"""
+
+import argparse
+import http.server
+import os
+import threading
+import time
+import urllib.parse
+
+RECORDED = {
+    "/w/rest.php/v1/search/page": "wikipedia_search.json",
+    "/search.json": "openlibrary_search.json",
+}
+
+
+def make_handler(root, log_path):
+    lock = threading.Lock()
+    seen = set()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def answer(self, status, body, content_type="application/json", extra=None):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            for name, value in (extra or {}).items():
+                self.send_header(name, value)
+            self.end_headers()
+            self.wfile.write(body)
+
+        def recorded(self, name):
+            with open(os.path.join(root, name), "rb") as handle:
+                return handle.read()
+
+        def do_GET(self):
+            parts = urllib.parse.urlsplit(self.path)
+            terms = urllib.parse.parse_qs(parts.query).get("q", [""])[0]
+            with lock:
+                with open(log_path, "a", encoding="utf-8") as log:
+                    log.write("%.3f\t%s\t%s\n" % (time.time(), self.path, self.headers.get("User-Agent", "")))
+                first_time = (parts.path, terms) not in seen
+                seen.add((parts.path, terms))
+            if parts.path not in RECORDED:
+                self.answer(404, b'{"error":"not found"}')
+            elif terms == "slow":
+                time.sleep(5)
+                self.answer(200, self.recorded(RECORDED[parts.path]))
+            elif terms == "broken":
+                self.answer(500, self.recorded("wikipedia_error.json"))
+            elif terms == "garbage":
+                self.answer(200, b"<html><body>Maintenance</body></html>", "text/html")
+            elif terms == "busy":
+                self.answer(429, b"Too many requests", "text/plain", {"Retry-After": "3600"})
+            elif terms == "busyonce" and first_time:
+                self.answer(429, b"Too many requests", "text/plain", {"Retry-After": "1"})
+            else:
+                self.answer(200, self.recorded(RECORDED[parts.path]))
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--log", required=True)
+    args = parser.parse_args()
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(args.root, args.log))
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

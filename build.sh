@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  libpython3-dev python3
+  libpython3-dev python3 python3-markdown-it
   libgtest-dev libgmock-dev libbenchmark-dev
   fontconfig fonts-dejavu-core xdg-utils
 )

@@ -14,31 +14,19 @@ def bbcode_text(text):
     return "".join("[noparse]%s[/noparse]" % c if c in "[]" else c for c in text)
 
 
-def bbcode_address(url):
+def bbcode_link(url, title):
     # Brackets, quotes and blanks would end the [url=...] tag early.
-    return urllib.parse.quote(url, safe=":/?#@!$&'()*+,;=%~-._")
+    return "[url=%s]%s[/url]" % (urllib.parse.quote(url, safe=":/?#@!$&'()*+,;=%~-._"), title)
 
 
-def link_bbcode(fields):
-    url = mvqtools.field_value(fields, "url")
-    title = bbcode_text(mvqtools.field_value(fields, "linktitle") or url)
-    if not mvqtools.is_link_address(url):
-        return title
-    return "[url=%s]%s[/url]" % (bbcode_address(url), title)
-
-
-def bbcode_list(groups):
-    lines = ["// OUTPUTFORMAT=BBCODE", "[list]"]
-    for label, results in groups:
-        links = ", ".join(link_bbcode(fields) for fields in results)
-        lines.append("[*][b]%s[/b]: %s" % (bbcode_text(label), links))
-    lines.append("[/list]")
-    return lines
+def bbcode_entry(label, links):
+    return "[*][b]%s[/b]: %s" % (label, links)
 
 
 def main():
     args = mvqtools.argument_parser("Writes the selected results as a BBCode list.").parse_args()
-    mvqtools.write_lines(args.outfile, bbcode_list(mvqtools.grouped_results(mvqtools.read_lines(args.infile))))
+    entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), bbcode_text, bbcode_link, bbcode_entry)
+    mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=BBCODE", "[list]"] + entries + ["[/list]"])
 
 
 if __name__ == "__main__":

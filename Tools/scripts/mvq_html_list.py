@@ -6,26 +6,18 @@ Addresses that are not http, https or mailto are shown as text, never as links."
 import mvqtools
 
 
-def link_html(fields):
-    url = mvqtools.field_value(fields, "url")
-    title = mvqtools.text_html(mvqtools.field_value(fields, "linktitle") or url)
-    if not mvqtools.is_link_address(url):
-        return title
+def html_link(url, title):
     return '<a href="%s">%s</a>' % (mvqtools.text_html(url), title)
 
 
-def html_list(groups):
-    lines = ["// OUTPUTFORMAT=HTML", "<ul>"]
-    for label, results in groups:
-        links = ", ".join(link_html(fields) for fields in results)
-        lines.append("<li><b>%s</b>: %s</li>" % (mvqtools.text_html(label), links))
-    lines.append("</ul>")
-    return lines
+def html_entry(label, links):
+    return "<li><b>%s</b>: %s</li>" % (label, links)
 
 
 def main():
     args = mvqtools.argument_parser("Writes the selected results as an HTML list.").parse_args()
-    mvqtools.write_lines(args.outfile, html_list(mvqtools.grouped_results(mvqtools.read_lines(args.infile))))
+    entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), mvqtools.text_html, html_link, html_entry)
+    mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=HTML", "<ul>"] + entries + ["</ul>"])
 
 
 if __name__ == "__main__":

@@ -15,30 +15,20 @@ def markdown_text(text):
     return "".join("\\" + c if c in string.punctuation else c for c in text)
 
 
-def markdown_address(url):
+def markdown_link(url, title):
     # Blanks, brackets and angle brackets would end the link destination early.
-    return urllib.parse.quote(url, safe=":/?#@!$&'*+,;=%~-._")
+    return "[%s](%s)" % (title, urllib.parse.quote(url, safe=":/?#@!$&'*+,;=%~-._"))
 
 
-def link_markdown(fields):
-    url = mvqtools.field_value(fields, "url")
-    title = markdown_text(mvqtools.field_value(fields, "linktitle") or url)
-    if not mvqtools.is_link_address(url):
-        return title
-    return "[%s](%s)" % (title, markdown_address(url))
-
-
-def markdown_list(groups):
-    lines = ["// OUTPUTFORMAT=MARKDOWN"]
-    for label, results in groups:
-        links = ", ".join(link_markdown(fields) for fields in results)
-        lines.append("- **%s**: %s" % (markdown_text(label), links))
-    return lines
+def markdown_entry(label, links):
+    return "- **%s**: %s" % (label, links)
 
 
 def main():
     args = mvqtools.argument_parser("Writes the selected results as a Markdown list.").parse_args()
-    mvqtools.write_lines(args.outfile, markdown_list(mvqtools.grouped_results(mvqtools.read_lines(args.infile))))
+    entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), markdown_text, markdown_link,
+                                           markdown_entry)
+    mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=MARKDOWN"] + entries)
 
 
 if __name__ == "__main__":

@@ -35,10 +35,9 @@ def book_results(answer, label, site, limit):
         key = doc.get("key") if isinstance(doc, dict) else None
         if not isinstance(key, str) or not key.startswith("/"):
             continue
-        lines.append(mvqtools.result_line([
-            ("label", label), ("url", site + urllib.parse.quote(key, safe="/")),
-            ("linktitle", str(doc.get("title") or key)), ("score", str(max(10, 100 - 10 * rank))),
-            ("excerpthtml", book_excerpt(doc)), ("source", "openlibrary")]))
+        url = site + urllib.parse.quote(key, safe="/")
+        lines.append(mvqtools.search_result_line(label, url, str(doc.get("title") or key), rank, book_excerpt(doc),
+                                                 "openlibrary"))
     return lines
 
 

@@ -42,9 +42,8 @@ def main():
         raise mvqtools.ToolError("No search terms were given for this item.")
     url = template.replace("{q}", urllib.parse.quote_plus(terms))
     excerpt = "Search for <b>%s</b> on %s" % (mvqtools.text_html(terms), mvqtools.text_html(name))
-    mvqtools.write_lines(args.outfile, [mvqtools.result_line([
-        ("label", args.label or terms), ("url", url), ("linktitle", args.label or terms), ("score", "100"),
-        ("excerpthtml", excerpt), ("source", "searchlinks")])])
+    label = args.label or terms
+    mvqtools.write_lines(args.outfile, [mvqtools.search_result_line(label, url, label, 0, excerpt, "searchlinks")])
 
 
 if __name__ == "__main__":

@@ -29,9 +29,7 @@ def page_results(answer, label, page_base, limit):
         description = str(page.get("description") or "")
         if description:
             excerpt = "<i>" + mvqtools.text_html(description) + "</i>" + (" - " + excerpt if excerpt else "")
-        lines.append(mvqtools.result_line([
-            ("label", label), ("url", url), ("linktitle", title),
-            ("score", str(max(10, 100 - 10 * rank))), ("excerpthtml", excerpt), ("source", "wikipedia")]))
+        lines.append(mvqtools.search_result_line(label, url, title, rank, excerpt, "wikipedia"))
     return lines
 
 

@@ -195,16 +195,35 @@ def with_score(fields, score):
     return changed
 
 
-def grouped_results(lines):
-    """The results of an output's input grouped by item label, in the order in which the
-    labels first appear: a list of (label, [fields of each result])."""
+def search_result_line(label, url, title, rank, excerpt_html, source):
+    """One search result; the first (rank 0) scores 100 and each later one 10 less,
+    down to 10."""
+    return result_line([("label", label), ("url", url), ("linktitle", title),
+                        ("score", str(max(10, 100 - 10 * rank))), ("excerpthtml", excerpt_html),
+                        ("source", source)])
+
+
+def linked_list_entries(lines, text, link, entry):
+    """The entries of an output list: one per item label, in the order in which the
+    labels first appear, with a link to each of the item's results.
+
+    text(plain) escapes a text for the format, link(address, title) writes a link
+    around an escaped title and entry(label, links) writes one entry.  A result whose
+    address is not http, https or mailto shows its title without a link."""
     groups = {}
     for line in lines:
-        if is_comment_line(line):
-            continue
-        fields = parse_result_line(line)
-        groups.setdefault(field_value(fields, "label"), []).append(fields)
-    return list(groups.items())
+        if not is_comment_line(line):
+            fields = parse_result_line(line)
+            groups.setdefault(field_value(fields, "label"), []).append(fields)
+    entries = []
+    for label, results in groups.items():
+        links = []
+        for fields in results:
+            url = field_value(fields, "url")
+            title = text(field_value(fields, "linktitle") or url)
+            links.append(link(url, title) if is_link_address(url) else title)
+        entries.append(entry(text(label), ", ".join(links)))
+    return entries
 
 
 # ---- Addresses ----
@@ -249,6 +268,8 @@ class Fetcher:
                 return decode_json(cached, self.service_name())
             except ToolError:
                 pass
+        # Loaded before the pause, so the request leaves as soon as its turn comes.
+        import urllib.request  # noqa: F401
         body = self._fetch_politely(url)
         value = decode_json(body, self.service_name())
         self._write_cache(url, body)

@@ -1,8 +1,7 @@
 #pragma once
 
 // Runs the shipped tools of Tools/ through the program's own script runner, with the
-// process runner, the embedded interpreter and the tool catalogue the main window
-// uses, in any of the three interpreter modes.
+// tool catalogue read from that folder as the program reads it.
 
 #include <QDir>
 #include <QtGlobal>
@@ -12,11 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "Main_scripting.h"
-#include "ScriptTestHosts.h"
-#include "TTovAppRunner.h"
+#include "ScriptRunRig.h"
 #include "TempFolder.h"
-#include "Ttoolfilemanager.h"
 
 inline std::string ShippedToolsFolder()
 {
@@ -57,32 +53,16 @@ public:
         // build installs, as it is the only python3 on a plain Debian system.
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", QByteArray::fromStdString(LinkedPythonPrefix() + "/bin:") + path);
-        QDir().mkpath(QString::fromStdString(temp.file("Temp/Cache")));
+        QDir().mkpath(QString::fromStdString(CacheFolder()));
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
         catalogue.ToolFiles.SetSearchFolders(ShippedToolsFolder());
         catalogue.ReloadTools();
-        runner = std::make_unique<TTovAppRunner>();
-        port = std::make_unique<TTovAppRunnerScriptPort>(*runner);
-        embedded = std::make_unique<TEmbeddedPython>(embeddedHost);
-        scripts = std::make_unique<TScriptRunner>(catalogue, *port, *embedded, host);
-        ConnectRunnerToScriptRunner(*runner, *scripts);
-    }
-
-    ~ShippedToolRuns()
-    {
-        scripts.reset();
-        embedded.reset();
-        port.reset();
-        runner.reset();
+        rig = std::make_unique<ScriptRunRig>(catalogue);
     }
 
     void UseMode(int mode, const std::string& cacheAge = "0")
     {
-        host = RecordingRunHost();
-        host.mode = mode;
-        host.pythonExe = mode == PythonModeDirect ? std::string() : LinkedPythonPrefix() + "/bin/python3";
-        host.cacheAge = cacheAge;
-        host.folders = {temp.file("Temp"), ShippedToolsFolder(), temp.path(), CacheFolder()};
+        rig->UseMode(mode, {temp.file("Temp"), ShippedToolsFolder(), temp.path(), CacheFolder()}, cacheAge);
     }
 
     std::string CacheFolder() const { return temp.file("Temp/Cache"); }
@@ -91,13 +71,13 @@ public:
     bool RunEntry(int kind, const std::string& id, const std::string& options, const std::string& input,
                   std::string& output, const std::string& itemArguments = "")
     {
-        return scripts->RunScriptEntry(kind, input, output, id, "Shipped " + id, options, itemArguments);
+        return rig->scripts->RunScriptEntry(kind, input, output, id, "Shipped " + id, options, itemArguments);
     }
 
     bool RunSearch(const std::string& id, const std::string& options, const std::string& label,
                    const std::string& search, std::string& output)
     {
-        return RunEntry(1, id, options, "", output, ItemArguments(label, search, host.pythonExe));
+        return RunEntry(1, id, options, "", output, ItemArguments(label, search, rig->host.pythonExe));
     }
 
     // The converter from this format to HTML, run as the output views run it.
@@ -107,19 +87,14 @@ public:
             catalogue.FindToolByFields({{"type", "converter"}, {"convertfrom", format}, {"convertto", "HTML"}});
         if (tool == nullptr)
             return "no converter from " + format;
-        return scripts->RunScript(tool->GetField("commandlineapp", ""), tool->ToolLabel(),
-                                  tool->GetField("startingargs", ""), text, html,
-                                  ToolFieldIsTrue(tool->GetField("embeddable", "")), tool->FilenameFolder());
+        return rig->scripts->RunScript(tool->GetField("commandlineapp", ""), tool->ToolLabel(),
+                                       tool->GetField("startingargs", ""), text, html,
+                                       ToolFieldIsTrue(tool->GetField("embeddable", "")), tool->FilenameFolder());
     }
 
-    std::string LastError() const { return host.errors.empty() ? std::string() : host.errors.back(); }
+    std::string LastError() const { return rig->LastError(); }
 
     TempFolder temp;
     TKvFileToolManager catalogue;
-    RecordingEmbeddedHost embeddedHost;
-    RecordingRunHost host;
-    std::unique_ptr<TTovAppRunner> runner;
-    std::unique_ptr<TTovAppRunnerScriptPort> port;
-    std::unique_ptr<TEmbeddedPython> embedded;
-    std::unique_ptr<TScriptRunner> scripts;
+    std::unique_ptr<ScriptRunRig> rig;
 };

@@ -6,9 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "Main_scripting.h"
-#include "ScriptTestHosts.h"
-#include "TTovAppRunner.h"
+#include "ScriptRunRig.h"
 #include "TempFolder.h"
 #include "Ttoolfilemanager.h"
 
@@ -48,35 +46,22 @@ class TestScriptRuns : public QObject
 private:
     TempFolder temp;
     TKvFileToolManager catalogue;
-    RecordingEmbeddedHost embeddedHost;
-    RecordingRunHost host;
-    std::unique_ptr<TTovAppRunner> runner;
-    std::unique_ptr<TTovAppRunnerScriptPort> port;
-    std::unique_ptr<TEmbeddedPython> embedded;
-    std::unique_ptr<TScriptRunner> scripts;
+    std::unique_ptr<ScriptRunRig> rig;
 
     void UseMode(int mode)
     {
-        host = RecordingRunHost();
-        host.mode = mode;
-        host.pythonExe = mode == PythonModeDirect ? std::string() : LinkedPythonPrefix() + "/bin/python3";
-        host.folders = {temp.file("Temp"), temp.file("Tools"), temp.path(), temp.file("Temp/Cache")};
+        rig->UseMode(mode, {temp.file("Temp"), temp.file("Tools"), temp.path(), temp.file("Temp/Cache")});
     }
 
     bool Run(const std::string& id, std::string& output, const std::string& itemArguments = "")
     {
-        return scripts->RunScriptEntry(1, "first line\r\nsecond line", output, id, "Run " + id, "", itemArguments);
+        return rig->scripts->RunScriptEntry(1, "first line\r\nsecond line", output, id, "Run " + id, "",
+                                            itemArguments);
     }
 
-    std::string LastError() const { return host.errors.empty() ? std::string() : host.errors.back(); }
+    std::string LastError() const { return rig->LastError(); }
 
-    void modes_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("python3 child") << int(PythonModeChildProcess);
-        QTest::newRow("embedded") << int(PythonModeEmbedded);
-        QTest::newRow("direct start") << int(PythonModeDirect);
-    }
+    void modes_data() { AddInterpreterModeRows(); }
 
 private slots:
     void initTestCase()
@@ -89,20 +74,10 @@ private slots:
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
         catalogue.ToolFiles.SetSearchFolders(temp.file("tools"));
         catalogue.ReloadTools();
-        runner = std::make_unique<TTovAppRunner>();
-        port = std::make_unique<TTovAppRunnerScriptPort>(*runner);
-        embedded = std::make_unique<TEmbeddedPython>(embeddedHost);
-        scripts = std::make_unique<TScriptRunner>(catalogue, *port, *embedded, host);
-        ConnectRunnerToScriptRunner(*runner, *scripts);
+        rig = std::make_unique<ScriptRunRig>(catalogue);
     }
 
-    void cleanupTestCase()
-    {
-        scripts.reset();
-        embedded.reset();
-        port.reset();
-        runner.reset();
-    }
+    void cleanupTestCase() { rig.reset(); }
 
     void hostileItemValuesArriveUnchanged_data() { modes_data(); }
     void hostileItemValuesArriveUnchanged()
@@ -112,7 +87,7 @@ private slots:
         const std::string label = "a\" --outfile \"evil.txt";
         const std::string search = "%CONFIGDIR% $(id) `id` \\\" caf\xc3\xa9";
         std::string output;
-        QVERIFY2(Run("echo", output, ItemArguments(label, search, host.pythonExe)), LastError().c_str());
+        QVERIFY2(Run("echo", output, ItemArguments(label, search, rig->host.pythonExe)), LastError().c_str());
         const QStringList arguments = ArgumentsWritten(output);
         const qsizetype at = arguments.indexOf("--label");
         QVERIFY(at >= 0);
@@ -133,7 +108,7 @@ private slots:
         std::string output;
         QVERIFY2(Run("print", output), LastError().c_str());
         QCOMPARE(output, std::string("label=x|||url=http://127.0.0.1/y\r\n"));
-        const std::string captured = scripts->CapturedOutput();
+        const std::string captured = rig->scripts->CapturedOutput();
         QVERIFY2(Contains(captured, "first") && Contains(captured, "second") && Contains(captured, "tail without end"),
                  captured.c_str());
     }
@@ -171,15 +146,15 @@ private slots:
     {
         QFETCH(int, mode);
         UseMode(mode);
-        const int startsBefore = embeddedHost.CountLogged("Initializing embedded Python (");
+        const int startsBefore = rig->embeddedHost.CountLogged("Initializing embedded Python (");
         std::string output;
         QVERIFY(!Run("raise", output));
         const std::string error = LastError();
         QVERIFY2(Contains(error, "ValueError: boom from script"), error.c_str());
         QVERIFY2(Run("echo", output), LastError().c_str());
         if (mode == PythonModeEmbedded) {
-            QVERIFY(embeddedHost.CountLogged("Initializing embedded Python (") > startsBefore);
-            QVERIFY(!embedded->NeedsReinitialise());
+            QVERIFY(rig->embeddedHost.CountLogged("Initializing embedded Python (") > startsBefore);
+            QVERIFY(!rig->embedded->NeedsReinitialise());
         }
     }
 

@@ -77,13 +77,7 @@ private:
             std::filesystem::remove(name);
     }
 
-    void modes_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("python3 child") << int(PythonModeChildProcess);
-        QTest::newRow("embedded") << int(PythonModeEmbedded);
-        QTest::newRow("direct start") << int(PythonModeDirect);
-    }
+    void modes_data() { AddInterpreterModeRows(); }
 
 private slots:
     void initTestCase()

@@ -33,13 +33,7 @@ class TestShippedTools : public QObject
 private:
     std::unique_ptr<ShippedToolRuns> tools;
 
-    void modes_data()
-    {
-        QTest::addColumn<int>("mode");
-        QTest::newRow("python3 child") << int(PythonModeChildProcess);
-        QTest::newRow("embedded") << int(PythonModeEmbedded);
-        QTest::newRow("direct start") << int(PythonModeDirect);
-    }
+    void modes_data() { AddInterpreterModeRows(); }
 
 private slots:
     void initTestCase() { tools = std::make_unique<ShippedToolRuns>(); }

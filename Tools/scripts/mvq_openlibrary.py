@@ -26,10 +26,7 @@ def book_excerpt(doc):
 
 
 def book_results(answer, label, site, limit):
-    docs = answer.get("docs") if isinstance(answer, dict) else None
-    if not isinstance(docs, list):
-        raise mvqtools.ToolError("Open Library sent an answer without a list of books; the search address in the "
-                                 "script's options may be wrong.")
+    docs = mvqtools.answer_list(answer, "docs", "Open Library", "books")
     lines = []
     for rank, doc in enumerate(docs[:limit]):
         key = doc.get("key") if isinstance(doc, dict) else None

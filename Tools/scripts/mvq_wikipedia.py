@@ -15,10 +15,7 @@ PAGE_BASE = "https://%s.wikipedia.org/wiki/"
 
 
 def page_results(answer, label, page_base, limit):
-    pages = answer.get("pages") if isinstance(answer, dict) else None
-    if not isinstance(pages, list):
-        raise mvqtools.ToolError("Wikipedia sent an answer without a list of pages; the search address in the "
-                                 "script's options may be wrong.")
+    pages = mvqtools.answer_list(answer, "pages", "Wikipedia", "pages")
     lines = []
     for rank, page in enumerate(pages[:limit]):
         if not isinstance(page, dict) or not page.get("key"):

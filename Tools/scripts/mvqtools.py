@@ -439,6 +439,15 @@ def _float_or_zero(text):
         return 0.0
 
 
+def answer_list(answer, key, service_name, what):
+    """The list under key in a service's JSON answer; a ToolError when there is none."""
+    found = answer.get(key) if isinstance(answer, dict) else None
+    if not isinstance(found, list):
+        raise ToolError("%s sent an answer without a list of %s; the search address in the script's options "
+                        "may be wrong." % (service_name, what))
+    return found
+
+
 def decode_json(body, service_name):
     """The JSON answer as Python values; a ToolError when it is not JSON."""
     try:

@@ -467,8 +467,11 @@ class _ExcerptReader(html.parser.HTMLParser):
         self.marked_class = marked_class
         self.parts = []
         self.open_spans = []
+        self.in_code = 0
 
     def handle_starttag(self, tag, attrs):
+        if tag in ("script", "style"):
+            self.in_code += 1
         if tag != "span":
             return
         marked = self.marked_class in (dict(attrs).get("class") or "").split()
@@ -477,11 +480,14 @@ class _ExcerptReader(html.parser.HTMLParser):
             self.parts.append("<b>")
 
     def handle_endtag(self, tag):
+        if tag in ("script", "style") and self.in_code:
+            self.in_code -= 1
         if tag == "span" and self.open_spans and self.open_spans.pop():
             self.parts.append("</b>")
 
     def handle_data(self, data):
-        self.parts.append(html.escape(data, quote=False))
+        if not self.in_code:
+            self.parts.append(html.escape(data, quote=False))
 
     def close(self):
         super().close()

@@ -120,7 +120,7 @@ private slots:
         // line break: the title stays text, the excerpt keeps only its marks.
         QCOMPARE(lines[1], "label=" + label + "|||url=" + base + "/wiki/Caf%C3%A9_%3CNoir%3E"
                            "|||linktitle=Caf\xc3\xa9 \"<Noir>\" & | | |Friends|||score=90"
-                           "|||excerpthtml=<b>Caf\xc3\xa9</b> bad()text more|||source=wikipedia");
+                           "|||excerpthtml=<b>Caf\xc3\xa9</b> text more|||source=wikipedia");
         const Request last = Requests().back();
         QCOMPARE(last.target, std::string("/w/rest.php/v1/search/page?q=jupiter&limit=5"));
         QVERIFY2(last.userAgent.rfind("Morvanta/", 0) == 0, last.userAgent.c_str());

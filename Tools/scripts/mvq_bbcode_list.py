@@ -24,7 +24,7 @@ def bbcode_entry(label, links):
 
 
 def main():
-    args = mvqtools.argument_parser("Writes the selected results as a BBCode list.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Writes the selected results as a BBCode list."))
     entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), bbcode_text, bbcode_link, bbcode_entry)
     mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=BBCODE", "[list]"] + entries + ["[/list]"])
 

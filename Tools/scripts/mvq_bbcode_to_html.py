@@ -98,7 +98,7 @@ def link(address, text_html):
 
 
 def main():
-    args = mvqtools.argument_parser("Converts BBCode to HTML.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Converts BBCode to HTML."))
     mvqtools.write_text(args.outfile, BBCodeConverter(mvqtools.read_text(args.infile)).convert())
 
 

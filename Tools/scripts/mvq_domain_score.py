@@ -40,7 +40,7 @@ def adjusted(line, adjustments):
 def main():
     parser = mvqtools.argument_parser("Raises or lowers scores by domain.")
     parser.add_argument("--adjust", action="append", default=[], help="domain=amount, for example wikipedia.org=+50")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     adjustments = [parse_adjustment(text) for text in args.adjust]
     mvqtools.write_lines(args.outfile, [adjusted(line, adjustments) for line in mvqtools.read_lines(args.infile)])
 

@@ -15,7 +15,7 @@ def html_entry(label, links):
 
 
 def main():
-    args = mvqtools.argument_parser("Writes the selected results as an HTML list.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Writes the selected results as an HTML list."))
     entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), mvqtools.text_html, html_link, html_entry)
     mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=HTML", "<ul>"] + entries + ["</ul>"])
 

@@ -25,7 +25,7 @@ def markdown_entry(label, links):
 
 
 def main():
-    args = mvqtools.argument_parser("Writes the selected results as a Markdown list.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Writes the selected results as a Markdown list."))
     entries = mvqtools.linked_list_entries(mvqtools.read_lines(args.infile), markdown_text, markdown_link,
                                            markdown_entry)
     mvqtools.write_lines(args.outfile, ["// OUTPUTFORMAT=MARKDOWN"] + entries)

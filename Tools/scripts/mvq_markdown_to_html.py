@@ -8,7 +8,7 @@ import mvqtools
 
 
 def main():
-    args = mvqtools.argument_parser("Converts Markdown to HTML.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Converts Markdown to HTML."))
     try:
         from markdown_it import MarkdownIt
     except ImportError:

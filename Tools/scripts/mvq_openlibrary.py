@@ -42,7 +42,7 @@ def main():
     parser = mvqtools.argument_parser("Searches Open Library for books about one item.")
     mvqtools.add_fetch_arguments(parser, ENDPOINT)
     parser.add_argument("--site", default=SITE, help="address that book keys are appended to")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     endpoint = mvqtools.require_web_address(args.endpoint, "search address (--endpoint)")
     site = mvqtools.require_web_address(args.site, "site address (--site)").rstrip("/")
     terms = args.search or args.label

@@ -35,7 +35,7 @@ def main():
     parser = mvqtools.argument_parser("Builds a link to a site's search page for one item.")
     parser.add_argument("--site", default="duckduckgo", help="one of: " + ", ".join(sorted(SITES)))
     parser.add_argument("--template", default="", help="search address with {q} for the terms")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     name, template = site_template(args.site, args.template)
     terms = args.search or args.label
     if not terms:

@@ -30,7 +30,7 @@ def main():
     parser = mvqtools.argument_parser("Splits typed lines into a label and search terms.")
     parser.add_argument("--separator", default="|",
                         help="text between the label and the search terms (default: |)")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     items = []
     for line in mvqtools.read_lines(args.infile):
         if mvqtools.is_comment_line(line):

@@ -8,7 +8,7 @@ import mvqtools
 
 
 def main():
-    args = mvqtools.argument_parser("Shows any text as preformatted HTML.").parse_args()
+    args = mvqtools.parse_arguments(mvqtools.argument_parser("Shows any text as preformatted HTML."))
     text = mvqtools.read_text(args.infile).replace("\r\n", "\n")
     mvqtools.write_text(args.outfile, "<pre>%s</pre>\n" % html.escape(text, quote=False))
 

@@ -25,7 +25,7 @@ def keep_best(lines, count):
 def main():
     parser = mvqtools.argument_parser("Keeps the best results of every item.")
     parser.add_argument("--count", type=int, default=3, help="results kept per item (default: 3)")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     mvqtools.write_lines(args.outfile, keep_best(mvqtools.read_lines(args.infile), max(0, args.count)))
 
 

@@ -35,7 +35,7 @@ def main():
     mvqtools.add_fetch_arguments(parser, "")
     parser.add_argument("--lang", default="en", help="language of the Wikipedia (default: en)")
     parser.add_argument("--pagebase", default="", help="address that page keys are appended to")
-    args = parser.parse_args()
+    args = mvqtools.parse_arguments(parser)
     lang = "".join(c for c in args.lang if c.isalnum() or c == "-") or "en"
     endpoint = mvqtools.require_web_address(args.endpoint or ENDPOINT % lang, "search address (--endpoint)")
     page_base = mvqtools.require_web_address(args.pagebase or PAGE_BASE % lang, "page address (--pagebase)")

@@ -60,6 +60,24 @@ def argument_parser(description):
     return parser
 
 
+def parse_arguments(parser, argv=None):
+    """The parsed command line.  An option's value is taken as the value even when it
+    begins with "-", as an item such as "-5 degrees" or "--help" may."""
+    argv = list(sys.argv[1:] if argv is None else argv)
+    taking_values = {option for option, action in parser._option_string_actions.items() if action.nargs is None
+                     and action.option_strings and not isinstance(action, argparse._StoreConstAction)}
+    joined = []
+    i = 0
+    while i < len(argv):
+        if argv[i] in taking_values and i + 1 < len(argv):
+            joined.append(argv[i] + "=" + argv[i + 1])
+            i += 2
+        else:
+            joined.append(argv[i])
+            i += 1
+    return parser.parse_args(joined)
+
+
 def add_fetch_arguments(parser, endpoint):
     """Arguments of the scripts that ask a web service."""
     parser.add_argument("--cachedir", default="")

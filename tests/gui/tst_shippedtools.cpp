@@ -72,6 +72,11 @@ private slots:
         QCOMPARE(lines[0], "label=" + kHostileLabel + "| | |x|||url=https://openlibrary.org/search?q=caf%C3%A9+%26+co"
                            "|||linktitle=" + kHostileLabel + "| | |x|||score=100"
                            "|||excerpthtml=Search for <b>caf\xc3\xa9 &amp; co</b> on Open Library|||source=searchlinks");
+
+        // Items that look like options are still the item's label and search terms.
+        QVERIFY2(tools->RunSearch("searchlinks", "", "--help", "-x y", output), tools->LastError().c_str());
+        QVERIFY2(Contains(output, "label=--help|||url=https://duckduckgo.com/?q=-x+y|||linktitle=--help|||"),
+                 output.c_str());
     }
 
     void searchPageLinkOptions_data()

@@ -187,9 +187,10 @@ private slots:
         QVERIFY2(tools->RunEntry(3, id.toStdString(), "", results, output), tools->LastError().c_str());
         QCOMPARE(TextLines(output).front(), "// OUTPUTFORMAT=" + format.toStdString());
 
-        std::string html = WithoutFormatLine(output);
+        const std::string source = WithoutFormatLine(output);
+        std::string html = source;
         if (format != "HTML") {
-            const std::string error = tools->ConvertToHtml(format.toStdString(), html, html);
+            const std::string error = tools->ConvertToHtml(format.toStdString(), source, html);
             QVERIFY2(error.empty(), error.c_str());
         }
         const QString visible = VisibleText(html);

@@ -79,6 +79,21 @@ void CopyGoldenFiles(const QString& folder)
         QVERIFY(QFile::copy(GoldenPath(name), folder + QLatin1String(name)));
 }
 
+// The golden files in a folder of their own, beside a program folder without a
+// Python of its own; the windows are made once the test has placed its files.
+struct GoldenFolder {
+    GoldenFolder()
+        : programFolder(program.path())
+        , folder(QString::fromStdString(config.path()))
+    {
+        CopyGoldenFiles(folder);
+    }
+    TempFolder program;
+    ScopedProgramFolder programFolder;
+    TempFolder config;
+    QString folder;
+};
+
 void VerifyGoldenState(SettingsWindows& run)
 {
     TMainForm& form = run.Main();
@@ -220,11 +235,8 @@ private slots:
 
 void TestSettings::goldenFilesLoadAndAreWrittenBackByteForByte()
 {
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     SettingsWindows run(folder);
     QVERIFY(run.Main().LoadSettings());
     VerifyGoldenState(run);
@@ -242,11 +254,8 @@ void TestSettings::goldenFilesLoadAndAreWrittenBackByteForByte()
 
 void TestSettings::aUtf16CopyLoadsTheSame()
 {
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     const QString text = QString::fromUtf8(FileBytes(GoldenPath("morvanta.ini")));
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -320,11 +329,8 @@ void TestSettings::aBadValueCostsOnlyItself()
 
 void TestSettings::aFailedSaveLeavesEveryFileAsItWas()
 {
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     SettingsWindows run(folder);
     QVERIFY(run.Main().LoadSettings());
     run.Main().AdvMemoInput->setPlainText(QStringLiteral("changed"));
@@ -346,11 +352,8 @@ void TestSettings::cancelRestoresTheMomentTheDialogOpened_data()
 void TestSettings::cancelRestoresTheMomentTheDialogOpened()
 {
     QFETCH(bool, saveFails);
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     SettingsWindows run(folder);
     TMainForm& form = run.Main();
     TOptionsForm& options = run.Options();

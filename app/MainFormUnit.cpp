@@ -25,6 +25,7 @@
 #include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
 #include "Main_scripting.h"
+#include "Main_pipeline.h"
 #include "TTovAppRunner.h"
 
 namespace {
@@ -53,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent)
     BuildWindow();
     ConnectHandlers();
     SetUpScriptLists();
+    SetUpPipeline();
     InitRunState();
     UpdateTitle();
     UpdateButtons();

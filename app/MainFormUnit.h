@@ -5,6 +5,7 @@
 // owns the operations log and the tool catalogue for the life of the program and
 // runs the start-up and the close sequence.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ class TScriptForm;
 class TSessionEndSignals;
 class TEmbeddedPython;
 class TMainScripting;
+class TMainPipelineHost;
+class TScriptPipeline;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -328,6 +331,28 @@ public:
     void ReportRunnerError();
     QString CapturedOutput() const;
 
+    // ---- The pipeline and its buttons (Main_pipeline.cpp) ----
+    void RunAllStages(bool standalone, int limit);
+    bool ParseInputStage(bool standalone, int limit);
+    bool SearchStage(bool postFilter, bool standalone, int limit);
+    bool OutputStage(bool standalone);
+    void ButtonDoAllClick();
+    void ButtonTestOutputClick();
+    void ButtonParseInputClick();
+    void ButtonGenerateOutputClick();
+    // True from a button's start of a run until the run has unwound.
+    bool RunInProgress() const { return m_runDepth > 0; }
+    std::unique_ptr<TMainPipelineHost> PipelineHost;
+    std::unique_ptr<TScriptPipeline> Pipeline;
+
+    // ---- Results and output views the pipeline fills ----
+    bool FillParsedInputGrid(const QString& text);
+    void FillResultGrid(const QString& text);
+    QString FilterResultsForOutput(int minimumScore);
+    void ClearResults();
+    int ScoreThreshold() const;
+    void ShowOutput(const QString& output, const QString& format, bool& success);
+
     // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
     // The options of the moment; PythonHome may show the default folder in the path box.
     PythonSettings CurrentPythonSettings() const;
@@ -369,6 +394,13 @@ private:
     void BuildStepTree();
     void ConnectHandlers();
     void SetUpScriptLists();
+    void SetUpPipeline();
+    // Runs one user action of the pipeline; a close asked for meanwhile happens after it.
+    void RunFromButton(const std::function<void()>& action);
+    // A close that came during a run: the run was told to abort and has unwound.
+    void CloseAfterRun();
+    int m_runDepth = 0;
+    bool m_closeAfterRun = false;
     void ConnectScriptGrid(QTreeWidget* grid, int kind);
     // Loading a list is no change of the project.
     bool m_loadingScriptGrid = false;

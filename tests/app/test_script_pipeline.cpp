@@ -469,6 +469,7 @@ TEST_F(PipelineRun, NoOutputScriptEnabled)
     host.Enable(ScriptKindSearch, "alpha");
     host.Enable(ScriptKindOutput, "html", false);
     host.input = "Apple";
+    EXPECT_TRUE(pipeline.ParseInputStage(false, -1));
     EXPECT_TRUE(pipeline.SearchStage(true, true, -1));
     EXPECT_FALSE(pipeline.OutputStage(true));
     EXPECT_NE(host.Transcript().find("page 8. Output Configuration\n"
@@ -586,6 +587,7 @@ TEST_F(PipelineRun, AFailedPostFilterLeavesTheSearchResultsInTheGrid)
     host.Enable(ScriptKindSearch, "alpha");
     host.Enable(ScriptKindPostprocess, "fail");
     host.input = "Apple";
+    EXPECT_TRUE(pipeline.ParseInputStage(false, -1));
     EXPECT_FALSE(pipeline.SearchStage(true, true, -1));
     EXPECT_EQ(CountContentLines(host.resultsText), 2);
     EXPECT_EQ(host.Transcript().find("No results returned"), std::string::npos) << host.Transcript();

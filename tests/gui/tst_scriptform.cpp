@@ -186,7 +186,10 @@ private slots:
             {QUrl("https://example.org/a"), "https://example.org/a"},
             {QUrl("mailto:me@example.org"), "mailto:me@example.org"},
             {HelpFileUrl(toolFolder, "docs/help file.htm"), toolFolder + "/docs/help file.htm"},
-            {QUrl(QString::fromStdString(toolFolder + "/docs/help file.htm")), toolFolder + "/docs/help file.htm"},
+            // A plain path (an info text's %HELPFILE% as a link) is cut at the "#" of
+            // this folder's name: what is left names no file, so nothing opens.
+            {QUrl(QString::fromStdString(toolFolder + "/docs/help file.htm")), ""},
+            {QUrl(QString::fromStdString(temp.file("outside.htm"))), ""},
             {HelpFileUrl(toolFolder, "../outside.htm"), ""},
             {QUrl::fromLocalFile(QString::fromStdString(temp.file("outside.htm"))), ""},
             {QUrl("file:///etc/passwd"), ""},
@@ -194,7 +197,7 @@ private slots:
             {QUrl("ftp://example.org/x"), ""},
         };
         for (const auto& c : cases)
-            QCOMPARE(ScriptInfoLinkTarget(c.link, toolFolder), c.target);
+            QVERIFY2(ScriptInfoLinkTarget(c.link, toolFolder) == c.target, qPrintable(c.link.toString()));
 
         std::vector<std::string> opened;
         Dialog()->OpenLink = [&](const std::string& target) { opened.push_back(target); };

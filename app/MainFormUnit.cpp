@@ -52,7 +52,9 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     BuildWindow();
+    SetUpReviewGrids();
     ConnectHandlers();
+    ConnectReviewHandlers();
     SetUpScriptLists();
     SetUpPipeline();
     InitRunState();
@@ -86,6 +88,9 @@ void TMainForm::BuildWindow()
     StatusBarPro = Named(new QStatusBar(this), "StatusBarPro");
     StatusPanelText = Named(new QLabel(StatusBarPro), "StatusPanelText");
     StatusPanelModified = Named(new QLabel(StatusBarPro), "StatusPanelModified");
+    // Status texts carry addresses and titles from the web: never read as rich text.
+    StatusPanelText->setTextFormat(Qt::PlainText);
+    StatusPanelModified->setTextFormat(Qt::PlainText);
     StatusPanelModified->setFixedWidth(ModifiedPanelWidth);
     StatusPanelModified->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBarPro->addPermanentWidget(StatusPanelText, 1);

@@ -3,11 +3,13 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include "AdvMemo.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "QzOptionsTreeUnit.h"
+#include "ReviewGrids.h"
 
 void ApplyOutputWordWrap(QPlainTextEdit* pane, bool wrap)
 {
@@ -22,8 +24,15 @@ void TMainForm::ApplyOptions()
     // The Python path default and the embedded interpreter's restart come first.
     ApplyPythonOptions();
 
-    // The parsed-input and result grids get their columns with the result review;
-    // until then there is no column to show or hide.
+    const auto show = [](QTreeWidget* grid, int column, const QCheckBox* option) {
+        grid->setColumnHidden(column, !option->isChecked());
+    };
+    show(NextGrid_ParsedInput, ParsedColumnIndex, OptionsForm->CheckBox_ShowColumnParsed_Index);
+    show(NextGrid_ParsedInput, ParsedColumnOther, OptionsForm->CheckBox_ShowColumnParsed_Other);
+    show(NextGrid_Results, ResultColumnIndex, OptionsForm->CheckBox_ShowColumn_Index);
+    show(NextGrid_Results, ResultColumnScore, OptionsForm->CheckBox_ShowColumn_Score);
+    show(NextGrid_Results, ResultColumnExcerpt, OptionsForm->CheckBox_ShowColumn_Excerpt);
+    show(NextGrid_Results, ResultColumnOther, OptionsForm->CheckBox_ShowColumn_OtherFields);
 
     const bool showHelp = OptionsForm->CheckBoxShowMainTabHelpPanels->isChecked();
     for (QLabel* panel : {PanelHelp_Input, PanelHelp_Preprocess, PanelHelp_Parsed, PanelHelp_Search,

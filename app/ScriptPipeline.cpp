@@ -263,32 +263,36 @@ bool TScriptPipeline::RunScriptsForStage(int kind, const std::string& input, std
     return RunScriptChain(kind, input, output, count);
 }
 
+bool TScriptPipeline::RunEnabledEntries(const std::vector<ScriptEntryRow>& entries,
+                                        const std::function<bool(const ScriptEntryRow&)>& run)
+{
+    for (const ScriptEntryRow& entry : entries) {
+        if (m_host.AbortRequested())
+            return false;
+        if (entry.enabled && !run(entry))
+            return false;
+    }
+    return true;
+}
+
 bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::string& output, int& count)
 {
     const std::vector<ScriptEntryRow> entries = m_host.ScriptEntries(kind);
-    bool success = true;
     output.clear();
     m_host.ProgressSetSteps(EnabledEntryCount(entries));
     int runs = 0;
     std::string stageInput = input;
-    for (const ScriptEntryRow& entry : entries) {
-        if (m_host.AbortRequested()) {
-            success = false;
-            break;
-        }
-        if (!entry.enabled)
-            continue;
+    const bool success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
         m_host.ProgressSetPosition(runs + 1, entry.id);
-        success = m_host.RunScriptEntry(kind, stageInput, output, entry.id, entry.label, entry.options, "");
+        const bool ran = m_host.RunScriptEntry(kind, stageInput, output, entry.id, entry.label, entry.options, "");
         ++runs;
         // An abort pressed while this script ran counts as soon as it returns, also
         // after the last script of the list.
-        if (!success || m_host.AbortRequested()) {
-            success = false;
-            break;
-        }
+        if (!ran || m_host.AbortRequested())
+            return false;
         stageInput = output;
-    }
+        return true;
+    });
     if (runs == 0)
         output = input;
     if (success)
@@ -332,23 +336,16 @@ bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, s
         // options text, so no label can add or change an argument.
         const std::string itemArguments = ItemArguments(item.label, item.search, pythonExe);
         int j = 0;
-        for (const ScriptEntryRow& entry : entries) {
-            if (m_host.AbortRequested()) {
-                success = false;
-                break;
-            }
-            if (!entry.enabled)
-                continue;
+        success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
             ++j;
             m_host.ProgressSetPosition(done + 1, item.label + " (" + std::to_string(j) + ")");
             std::string results;
-            if (!m_host.RunScriptEntry(kind, "", results, entry.id, entry.label, entry.options, itemArguments)) {
-                success = false;
-                break;
-            }
+            if (!m_host.RunScriptEntry(kind, "", results, entry.id, entry.label, entry.options, itemArguments))
+                return false;
             MergeNewResults(results, seen, output);
             ++done;
-        }
+            return true;
+        });
     }
     // An abort pressed during the last script is seen here.
     if (success && m_host.AbortRequested())

@@ -4,6 +4,7 @@
 // (with the post filter) and the output stage. Kept apart from the main window, which
 // is its host, so tests drive a whole run with a recording host and fake scripts.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ public:
     bool RunSearchScripts(int kind, const std::string& input, std::string& output, int& count);
 
 private:
+    // Runs each enabled entry in list order until run fails or the abort flag is
+    // found set before an entry; false then.
+    bool RunEnabledEntries(const std::vector<ScriptEntryRow>& entries,
+                           const std::function<bool(const ScriptEntryRow&)>& run);
     // A stage error: the page, the status bar and the progress dialog.
     void ReportStageError(const std::string& text, TPipelinePage page);
     std::string ParseWithoutScripts(const std::string& input);

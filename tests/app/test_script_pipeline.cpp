@@ -261,6 +261,13 @@ bool MarkResults(const ScriptCall& call, std::string& output)
     return true;
 }
 
+testing::AssertionResult EndsWith(const std::string& transcript, const std::string& tail)
+{
+    if (transcript.size() >= tail.size() && transcript.compare(transcript.size() - tail.size(), tail.size(), tail) == 0)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the transcript\n" << transcript << "does not end with\n" << tail;
+}
+
 class PipelineRun : public testing::Test
 {
 protected:
@@ -360,10 +367,9 @@ TEST_F(PipelineRun, TestRunParsesTwoOfFiveLinesAndAddsTheNote)
     const std::string transcript = host.Transcript();
     EXPECT_NE(transcript.find("0|   Finished: Parsing input, 2 input items.\n"), std::string::npos) << transcript;
     EXPECT_NE(transcript.find("steps 4\n"), std::string::npos) << transcript;
-    const std::string tail = "0|   Finished: Processing. [Ok]\n"
-                             "0|      Note: Test mode enabled so only first 2 items were processed.\n"
-                             "position Done (* secs).\n";
-    EXPECT_EQ(transcript.substr(transcript.size() - tail.size()), tail) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, "0|   Finished: Processing. [Ok]\n"
+                                     "0|      Note: Test mode enabled so only first 2 items were processed.\n"
+                                     "position Done (* secs).\n"));
 }
 
 TEST_F(PipelineRun, AFailedTestRunGetsNoNote)
@@ -459,8 +465,7 @@ TEST_F(PipelineRun, TwoOutputScriptsBothRunAndTheStageFails)
                                    "6|   Aborted: Generating output\n"
                                    "6|   Aborted: Processing. [Ok]\n"
                                    "position Interrupted (* secs).\n";
-    ASSERT_GE(transcript.size(), outputPart.size());
-    EXPECT_EQ(transcript.substr(transcript.size() - outputPart.size()), outputPart) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, outputPart));
     EXPECT_EQ(host.shownOutput, "");
 }
 
@@ -508,8 +513,7 @@ TEST_F(PipelineRun, AbortBetweenItemsStopsBeforeTheNextItem)
                                    "6|   Aborted: Conducting search.\n"
                                    "6|   Aborted: Processing. [Ok]\n"
                                    "position Interrupted (* secs).\n";
-    ASSERT_GE(transcript.size(), searchPart.size());
-    EXPECT_EQ(transcript.substr(transcript.size() - searchPart.size()), searchPart) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, searchPart));
     EXPECT_EQ(CalledIds(), (std::vector<std::string>{"alpha", "beta"}));
     // The results found so far are in the grid.
     EXPECT_EQ(CountContentLines(host.resultsText), 3);
@@ -534,8 +538,7 @@ TEST_F(PipelineRun, AbortDuringTheOnlyScriptEndsTheStageAsAborted)
                                    "6|   Aborted: Conducting search.\n"
                                    "6|   Aborted: Processing. [Ok]\n"
                                    "position Interrupted (* secs).\n";
-    ASSERT_GE(transcript.size(), searchPart.size());
-    EXPECT_EQ(transcript.substr(transcript.size() - searchPart.size()), searchPart) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, searchPart));
     EXPECT_EQ(transcript.find("Finished: Conducting search."), std::string::npos);
     EXPECT_EQ(CalledIds(), (std::vector<std::string>{"alpha"}));
 }

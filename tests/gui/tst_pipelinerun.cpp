@@ -150,6 +150,22 @@ private slots:
         QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItem(0)->text(2), QString("apple red"));
     }
 
+    void bbcodeOutputIsConvertedForTheHtmlViews()
+    {
+        OpenWindows(PythonModeChildProcess);
+        UseFullSetUp();
+        SetList(ScriptKindOutput, "id=format_bbcode#&#label=BBCode list#&#enab=True");
+        windows->OptionsForm->ComboBox_AfterOutput->setCurrentIndex(1);
+        Form()->AdvMemoInput->setPlainText("Apple");
+        Form()->ButtonDoAllClick();
+        const QString plain = Form()->AdvMemoOutputPlaintext->toPlainText();
+        QVERIFY2(plain.startsWith("[url=http://alpha.example/apple]Apple on alpha[/url]"), qPrintable(plain));
+        const QString html = Form()->AdvMemo_OutputHtmlSource->toPlainText();
+        QVERIFY2(html.startsWith("<!--Original code was in format: BBCODE-->"), qPrintable(html));
+        QVERIFY2(html.contains("<p><a href=\"http://alpha.example/apple\">Apple on alpha</a></p>"), qPrintable(html));
+        QCOMPARE(Form()->MainPageControl->currentWidget(), Form()->TabSheetResultGrid);
+    }
+
     void hostileLabelsArriveByteForByte_data() { modes_data(); }
     void hostileLabelsArriveByteForByte()
     {

@@ -8,7 +8,9 @@
 // from the start of the run until the preview has loaded, the sum of the script
 // calls, and the program's own share split into merging (with the search progress),
 // grid fills, the output filter, the conversion with the output views, and the
-// preview's load. Goal: with embedded scripts the program's own share is under 10 %.
+// preview's load. A short run first starts the interpreter and the browser, so the
+// measured run is one a user makes after the first of a session.
+// Goal: with embedded scripts the program's own share is under 10 %.
 // FOLDER holds mvqembedder.py (default: the build's Tools/scripts).
 
 #include <QApplication>
@@ -188,6 +190,18 @@ void RunMode(int mode, int items, const std::string& scriptsFolder)
         loadFinished = true;
         previewLoaded.quit();
     });
+
+    // A first, short run starts the embedded interpreter and the browser's helper
+    // process, which a user pays once per session, not per run.
+    {
+        TimedHost warmUp(*form);
+        TScriptPipeline(warmUp).RunAllStages(true, 2);
+        if (loadStarted && !loadFinished) {
+            QTimer::singleShot(10000, &previewLoaded, &QEventLoop::quit);
+            previewLoaded.exec();
+        }
+        loadStarted = loadFinished = false;
+    }
 
     TimedHost host(*form);
     TScriptPipeline pipeline(host);

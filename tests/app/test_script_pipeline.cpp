@@ -261,6 +261,12 @@ bool MarkResults(const ScriptCall& call, std::string& output)
     return true;
 }
 
+// How a run from the Run or Test button opens, up to its parse stage's first page.
+const std::string kStandaloneRunOpens = "run start\n"
+                                        "(log cleared)\n"
+                                        "0|Begins: Running...\n"
+                                        "clear results\n";
+
 testing::AssertionResult EndsWith(const std::string& transcript, const std::string& tail)
 {
     if (transcript.size() >= tail.size() && transcript.compare(transcript.size() - tail.size(), tail.size(), tail) == 0)
@@ -309,10 +315,7 @@ TEST_F(PipelineRun, FullRunOfThreeItems)
     host.input = "Apple\r\n# not an item\r\nPear\r\n//neither\r\nPlum\r\n";
     pipeline.RunAllStages(true, -1);
     EXPECT_EQ(host.Transcript(),
-              "run start\n"
-              "(log cleared)\n"
-              "0|Begins: Running...\n"
-              "clear results\n"
+              kStandaloneRunOpens +
               "page 3. Parsed Input Lines +messages\n"
               "0|Begins: Parsing input...\n"
               "steps 1\n"
@@ -386,10 +389,7 @@ TEST_F(PipelineRun, EmptyInput)
     host.input = "  \r\n\t";
     pipeline.RunAllStages(true, -1);
     EXPECT_EQ(host.Transcript(),
-              "run start\n"
-              "(log cleared)\n"
-              "0|Begins: Running...\n"
-              "clear results\n"
+              kStandaloneRunOpens +
               "page 1. Text Input +messages\n"
               "focus input\n"
               "0|Begins: Parsing input...\n"

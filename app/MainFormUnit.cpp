@@ -25,6 +25,7 @@
 #include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
 #include "Main_scripting.h"
+#include "Main_pipeline.h"
 #include "TTovAppRunner.h"
 
 namespace {
@@ -51,8 +52,11 @@ TMainForm::TMainForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("MainForm"));
     BuildWindow();
+    SetUpReviewGrids();
     ConnectHandlers();
+    ConnectReviewHandlers();
     SetUpScriptLists();
+    SetUpPipeline();
     InitRunState();
     UpdateTitle();
     UpdateButtons();
@@ -84,6 +88,9 @@ void TMainForm::BuildWindow()
     StatusBarPro = Named(new QStatusBar(this), "StatusBarPro");
     StatusPanelText = Named(new QLabel(StatusBarPro), "StatusPanelText");
     StatusPanelModified = Named(new QLabel(StatusBarPro), "StatusPanelModified");
+    // Status texts carry addresses and titles from the web: never read as rich text.
+    StatusPanelText->setTextFormat(Qt::PlainText);
+    StatusPanelModified->setTextFormat(Qt::PlainText);
     StatusPanelModified->setFixedWidth(ModifiedPanelWidth);
     StatusPanelModified->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBarPro->addPermanentWidget(StatusPanelText, 1);

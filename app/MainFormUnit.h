@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,7 @@
 
 #include "IniStore.h"
 #include "Main_python.h"
+#include "ResultReview.h"
 #include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
@@ -48,7 +50,10 @@ class TQzOptionsTree_Connector;
 class TScriptForm;
 class TSessionEndSignals;
 class TEmbeddedPython;
+class TClickSound;
 class TMainScripting;
+class TMainPipelineHost;
+class TScriptPipeline;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -280,6 +285,7 @@ public:
     // The options dialog's Cancel: the settings saved when it opened are loaded again.
     void RevertOptions();
     QString ActivePageCaption() const;
+    // The active output tab's caption as the form names it, whatever the tab shows now.
     QString ActiveOutputTabCaption() const;
 
     // ---- Handlers ----
@@ -369,6 +375,69 @@ public:
     void ReportRunnerError();
     QString CapturedOutput() const;
 
+    // ---- The pipeline and its buttons (Main_pipeline.cpp) ----
+    void RunAllStages(bool standalone, int limit);
+    bool ParseInputStage(bool standalone, int limit);
+    bool SearchStage(bool postFilter, bool standalone, int limit);
+    bool OutputStage(bool standalone);
+    void ButtonDoAllClick();
+    void ButtonTestOutputClick();
+    void ButtonParseInputClick();
+    void ButtonGenerateOutputClick();
+    // True from a button's start of a run until the run has unwound.
+    bool RunInProgress() const { return m_runDepth > 0; }
+    std::unique_ptr<TMainPipelineHost> PipelineHost;
+    std::unique_ptr<TScriptPipeline> Pipeline;
+
+    // ---- Result review: the parsed-input and result grids, score overrides and the
+    //      threshold (Main_grids.cpp; the rules live in ResultReview.h) ----
+    // True when at least one item was shown and every item has a label and search terms.
+    bool FillParsedInputGrid(const QString& text);
+    void FillResultGrid(const QString& text);
+    int MatchScoreLines(const QString& lines, const QString& label, const QString& linkTitle, const QString& address,
+                        int baseScore, bool add, bool both) const;
+    static bool MatchField(const QString& lineValue, const QString& resultValue, bool exact);
+    int ApplyScoreOverrides(const QString& label, const QString& linkTitle, const QString& address, int baseScore);
+    int BaseResultScore(const QString& label, const QString& linkTitle, const QString& address, int defaultScore);
+    // Rewrites the override text; an empty newLine only removes the result's rules.
+    void ReplaceScoreOverride(const QString& label, const QString& linkTitle, const QString& address,
+                              const QString& newLine);
+    // direction +1 checks, -1 unchecks; returns the result's new adjusted score.
+    int ToggleResultScore(const QString& label, const QString& linkTitle, const QString& address, int direction);
+    int CheckResult(const QString& label, const QString& linkTitle, const QString& address);
+    int UncheckResult(const QString& label, const QString& linkTitle, const QString& address);
+    QString ScoreOverrideText() const;
+    void SetScoreOverrideText(const QString& text);
+    // The output stage's input: the results whose adjusted score reaches minimum,
+    // each with "|||score=" and that score, comment lines kept; CR LF between lines.
+    QString FilterResultsForOutput(int minimum);
+    void ClearResults();
+    int ScoreThreshold() const;
+    void RefreshResultGrid();
+    void NextGrid_ResultsCellClick(int column, int row);
+    void NextGrid_ResultsCellDblClick(int column, int row);
+    void NxCheckBoxColumn_ResultEnableChange(int row);
+    void NxHyperlinkColumn_ResultUrlClick();
+    void TabSheetResultGridShow();
+    void AdvMemo_ScoreOveridesChange();
+    void acEditScoreThresholdChange();
+    TClickSound* acWavPlayerClick = nullptr;
+    // The results text and the scores the override text gives it, read once per fill.
+    TResultReview ResultReview;
+    // Opens a result's address outside the program (the desktop's default program);
+    // tests put a recorder here.
+    std::function<void(const QString& address)> OpenResultAddress;
+
+    // ---- Format converters and the output views (Main_output.cpp) ----
+    // Error texts are empty on success.
+    QString ConvertFormat(const QString& from, const QString& to, const QString& text, QString& converted);
+    QString RunConverter(const TKvFileTool& tool, const QString& text, QString& converted, const QString& from,
+                         const QString& to);
+    // success is cleared when the conversion to HTML fails; it is never set.
+    void ShowOutput(const QString& output, const QString& format, bool& success);
+    QString ConvertOutputToHtml(const QString& output, const QString& format, bool& success);
+    void ShowOutputInBrowser(const QString& html);
+
     // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
     // The options of the moment; PythonHome may show the default folder in the path box.
     PythonSettings CurrentPythonSettings() const;
@@ -410,7 +479,26 @@ private:
     void BuildStepTree();
     void ConnectHandlers();
     void SetUpScriptLists();
+    void SetUpPipeline();
+    // Runs one user action of the pipeline; a close asked for meanwhile happens after it.
+    void RunFromButton(const std::function<void()>& action);
+    // A close that came during a run: the run was told to abort and has unwound.
+    void CloseAfterRun();
+    int m_runDepth = 0;
+    bool m_closeAfterRun = false;
     void ConnectScriptGrid(QTreeWidget* grid, int kind);
+    void SetUpReviewGrids();
+    void ConnectReviewHandlers();
+    // The result grid again from the stored results, with the current overrides and
+    // threshold; rows are only rebuilt when the results changed.
+    void RefillResultGrid();
+    void ResultGridItemChanged(QTreeWidgetItem* item, int column);
+    // Every row of the result grid in the order added; the handlers' row numbers.
+    std::vector<QTreeWidgetItem*> m_resultRows;
+    // Rows shown from ResultReview's current results; false until the first fill.
+    bool m_resultGridCurrent = false;
+    // Filling the grid sets check boxes; only the user's own click may write a rule.
+    bool m_fillingResultGrid = false;
     // Loading a list is no change of the project.
     bool m_loadingScriptGrid = false;
     bool m_startingUp = false;

@@ -9,6 +9,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "QzOptionsTreeUnit.h"
+#include "ReviewGrids.h"
 
 void ApplyOutputWordWrap(QPlainTextEdit* pane, bool wrap)
 {
@@ -47,10 +48,10 @@ void TMainForm::ApplyOptions()
 void TMainForm::ApplyColumnVisibility()
 {
     const auto shown = [](const QCheckBox* option) { return option->isChecked(); };
-    SetGridColumnShown(NextGrid_ParsedInput, 0, shown(OptionsForm->CheckBox_ShowColumnParsed_Index));
-    SetGridColumnShown(NextGrid_ParsedInput, 3, shown(OptionsForm->CheckBox_ShowColumnParsed_Other));
-    SetGridColumnShown(NextGrid_Results, 0, shown(OptionsForm->CheckBox_ShowColumn_Index));
-    SetGridColumnShown(NextGrid_Results, 4, shown(OptionsForm->CheckBox_ShowColumn_Score));
-    SetGridColumnShown(NextGrid_Results, 6, shown(OptionsForm->CheckBox_ShowColumn_Excerpt));
-    SetGridColumnShown(NextGrid_Results, 7, shown(OptionsForm->CheckBox_ShowColumn_OtherFields));
+    SetGridColumnShown(NextGrid_ParsedInput, ParsedColumnIndex, shown(OptionsForm->CheckBox_ShowColumnParsed_Index));
+    SetGridColumnShown(NextGrid_ParsedInput, ParsedColumnOther, shown(OptionsForm->CheckBox_ShowColumnParsed_Other));
+    SetGridColumnShown(NextGrid_Results, ResultColumnIndex, shown(OptionsForm->CheckBox_ShowColumn_Index));
+    SetGridColumnShown(NextGrid_Results, ResultColumnScore, shown(OptionsForm->CheckBox_ShowColumn_Score));
+    SetGridColumnShown(NextGrid_Results, ResultColumnExcerpt, shown(OptionsForm->CheckBox_ShowColumn_Excerpt));
+    SetGridColumnShown(NextGrid_Results, ResultColumnOther, shown(OptionsForm->CheckBox_ShowColumn_OtherFields));
 }

@@ -183,8 +183,16 @@ QString TMainForm::ActivePageCaption() const
 
 QString TMainForm::ActiveOutputTabCaption() const
 {
-    const int index = PageControlOutput->currentIndex();
-    return index >= 0 ? PageControlOutput->tabText(index) : QString();
+    // By the tab, not its text: the output views rename the source tab
+    // ("Source (HTML)"), which stays the source tab for the buttons.
+    const QWidget* active = PageControlOutput->currentWidget();
+    if (active == TabSheet_OutputPlaintext)
+        return OutputTabs::Source;
+    if (active == TabSheet_OutputSourceHtml)
+        return OutputTabs::SourceHtml;
+    if (active == TabSheet_OutputWebBrowser)
+        return OutputTabs::WebPreview;
+    return QString();
 }
 
 void TMainForm::UpdateButtons()

@@ -12,6 +12,7 @@
 #include "ProgressFormUnit.h"
 #include "ScriptFormUnit.h"
 #include "TTovAppRunner.h"
+#include "TreeComboBox.h"
 
 namespace {
 
@@ -243,13 +244,21 @@ QTreeWidget* TMainForm::ScriptGridForPage(QWidget* page) const
     return nullptr;
 }
 
-std::optional<TScriptEntryChoice> TMainForm::OpenScriptEntryDialog(const QString& /*id*/, const QString& /*label*/,
-                                                                   const QString& /*options*/, int /*kind*/)
+std::optional<TScriptEntryChoice> TMainForm::OpenScriptEntryDialog(const QString& id, const QString& label,
+                                                                   const QString& options, int kind)
 {
-    // The dialog has no picker and no options box yet, so it cannot hand back a choice.
-    if (ScriptForm)
-        ScriptForm->exec();
-    return std::nullopt;
+    if (ScriptForm == nullptr)
+        return std::nullopt;
+    QTreeWidget* picker = ScriptForm->ScriptTreeComboBox->Tree();
+    FillScriptTree(kind, picker);
+    ScriptForm->AttachCatalogue(&ToolManager, &ScriptIdMap);
+    // An entry whose label equals a script id still finds its script.
+    QTreeWidgetItem* node = FindScriptTreeNode(id, picker);
+    if (node == nullptr)
+        node = FindScriptTreeNode(label, picker);
+    if (ScriptForm->Execute(node, options) != TScriptForm::ResultAccept)
+        return std::nullopt;
+    return ScriptForm->Choice();
 }
 
 void TMainForm::AddScriptEntry(int row)

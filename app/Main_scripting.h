@@ -43,14 +43,6 @@ private:
 // once, before the first run.
 void ConnectRunnerToScriptRunner(TTovAppRunner& runner, TScriptRunner& scriptRunner);
 
-// What the script-entry dialog hands back on Accept: the picked tool's id, the
-// picker's text (the tool's path in the tree) and the options.
-struct TScriptEntryChoice {
-    std::string id;
-    std::string pickerText;
-    std::string options;
-};
-
 // The scripting parts the main window owns, with the window as their host.
 class TMainScripting : public TScriptRunHost, public TEmbeddedPythonHost
 {

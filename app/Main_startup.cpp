@@ -16,6 +16,7 @@
 #include "OneInstance.h"
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
 #include "SessionEndSignals.h"
 
 namespace {
@@ -154,6 +155,16 @@ void TMainForm::ScanToolFiles()
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    if (RunInProgress()) {
+        // The run is told to stop and unwinds first; the close follows it, so nothing
+        // is saved or asked from inside a running script's wait.
+        event->ignore();
+        if (!m_closeAfterRun && ProgressForm != nullptr && ProgressForm->ButtonAbort->isEnabled())
+            ProgressForm->ButtonAbortClick();
+        RequestAbort();
+        m_closeAfterRun = true;
+        return;
+    }
     // While a run holds the windows disabled the user cannot close this one, as on
     // any desktop where a disabled window takes no input; requests from code still do.
     if (event->spontaneous() && !isEnabled()) {

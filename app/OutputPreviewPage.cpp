@@ -47,6 +47,8 @@ void RestrictPreviewSettings(QWebEnginePage* page)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+    // The program writes its preview file in UTF-8 and names no encoding in it.
+    settings->setDefaultTextEncoding(QStringLiteral("utf-8"));
 }
 
 TOutputPreviewPage::TOutputPreviewPage(QObject* parent)

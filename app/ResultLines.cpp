@@ -6,28 +6,9 @@
 
 namespace {
 
-const std::string kFieldSeparator = "|||";
+constexpr std::string_view kFieldSeparator = "|||";
 
-// Splits a field at its first '=' into trimmed name and value.
-void SplitField(std::string field, std::string& name, std::string& value)
-{
-    SplitFirstPart(field, name, "=", true);
-    value = field;
-}
-
-// The next field of a content line; false when the line is used up, so a trailing
-// "|||" adds no field.
-bool TakeField(std::string& line, std::string& name, std::string& value)
-{
-    if (line.empty())
-        return false;
-    std::string field;
-    SplitFirstPart(line, field, kFieldSeparator, true);
-    SplitField(field, name, value);
-    return true;
-}
-
-std::string* KnownMember(ResultFields& fields, const std::string& name)
+std::string* KnownMember(ResultFields& fields, std::string_view name)
 {
     if (name == "label") return &fields.label;
     if (name == "search") return &fields.search;
@@ -38,49 +19,93 @@ std::string* KnownMember(ResultFields& fields, const std::string& name)
     return nullptr;
 }
 
-bool TakesPartInDuplicateKey(const std::string& name, bool sameUrlIsDuplicate)
+bool TakesPartInDuplicateKey(std::string_view name, bool sameUrlIsDuplicate)
 {
     return name == "label" || name == "url" || (name == "linktitle" && !sameUrlIsDuplicate);
 }
 
-std::string LocaleLower(const std::string& text)
+std::string LocaleLower(std::string_view text)
 {
-    return QString::fromStdString(text).toLower().toStdString();
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+}
+
+// Splits off the text before the first separator; the rest is what follows it.
+std::string_view TakeUpTo(std::string_view& text, std::string_view separator)
+{
+    const std::size_t at = text.find(separator);
+    if (at == std::string_view::npos) {
+        const std::string_view part = text;
+        text = {};
+        return part;
+    }
+    const std::string_view part = text.substr(0, at);
+    text.remove_prefix(at + separator.size());
+    return part;
 }
 
 } // namespace
+
+std::string_view TrimmedView(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
 
 bool TakeResultLine(std::string& text, std::string& line)
 {
     return SplitFirstPart(text, line, "\n", true);
 }
 
-bool IsCommentLine(const std::string& trimmedLine)
+bool TResultLineWalk::Next(std::string_view& line)
+{
+    while (!m_rest.empty()) {
+        line = TrimmedView(TakeUpTo(m_rest, "\n"));
+        if (!line.empty())
+            return true;
+    }
+    return false;
+}
+
+bool TakeResultField(std::string_view& line, std::string_view& name, std::string_view& value)
+{
+    line = TrimmedView(line);
+    if (line.empty())
+        return false;
+    std::string_view field = TrimmedView(TakeUpTo(line, kFieldSeparator));
+    name = TrimmedView(TakeUpTo(field, "="));
+    value = TrimmedView(field);
+    return true;
+}
+
+bool IsCommentLine(std::string_view trimmedLine)
 {
     if (trimmedLine.empty())
         return false;
     if (trimmedLine[0] == '#')
         return true;
-    return trimmedLine.size() >= 2 && trimmedLine.compare(0, 2, "//") == 0;
+    return trimmedLine.size() >= 2 && trimmedLine.substr(0, 2) == "//";
 }
 
-bool IsContentLine(const std::string& trimmedLine)
+bool IsContentLine(std::string_view trimmedLine)
 {
     return !trimmedLine.empty() && !IsCommentLine(trimmedLine);
 }
 
-ResultFields ParseResultLine(std::string line)
+ResultFields ParseResultLine(std::string_view line)
 {
     ResultFields fields;
-    std::string name, value;
-    while (TakeField(line, name, value)) {
+    std::string_view name, value;
+    while (TakeResultField(line, name, value)) {
         if (std::string* member = KnownMember(fields, name)) {
-            *member = value;
+            member->assign(value);
             continue;
         }
         if (!fields.other.empty())
             fields.other += kFieldSeparator;
-        fields.other += name + "=" + value;
+        fields.other.append(name).append("=").append(value);
     }
     return fields;
 }
@@ -92,25 +117,27 @@ int32_t ResultScore(const ResultFields& fields)
     return StrToIntDefault(fields.score, 0);
 }
 
-int CountContentLines(std::string text)
+int CountContentLines(std::string_view text)
 {
     int count = 0;
-    std::string line;
-    while (TakeResultLine(text, line))
+    TResultLineWalk walk(text);
+    std::string_view line;
+    while (walk.Next(line))
         if (IsContentLine(line))
             ++count;
     return count;
 }
 
-std::string FirstInputItems(std::string text, int n)
+std::string FirstInputItems(std::string_view text, int n)
 {
     std::string result;
-    std::string line;
+    TResultLineWalk walk(text);
+    std::string_view line;
     int taken = 0;
-    while (taken < n && TakeResultLine(text, line)) {
+    while (taken < n && walk.Next(line)) {
         if (!IsContentLine(line))
             continue;
-        result += line + "\r\n";
+        result.append(line).append("\r\n");
         ++taken;
     }
     return result;
@@ -123,13 +150,14 @@ std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate)
     if (IsCommentLine(FrameworkTrimmed(line)))
         return std::string();
     std::string key;
-    std::string name, value;
-    while (TakeField(line, name, value)) {
+    std::string_view rest = line;
+    std::string_view name, value;
+    while (TakeResultField(rest, name, value)) {
         if (!TakesPartInDuplicateKey(name, sameUrlIsDuplicate))
             continue;
         if (!key.empty())
             key += kFieldSeparator;
-        key += name + "=" + LocaleLower(value);
+        key.append(name).append("=").append(LocaleLower(value));
     }
     return key;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct ResultFields {
     std::string label;
@@ -19,22 +20,22 @@ struct ResultFields {
 };
 
 // Takes a line that is already trimmed: "#..." or "//..." is a comment.
-bool IsCommentLine(const std::string& trimmedLine);
+bool IsCommentLine(std::string_view trimmedLine);
 
 // Neither empty nor a comment.
-bool IsContentLine(const std::string& trimmedLine);
+bool IsContentLine(std::string_view trimmedLine);
 
 // Splits one trimmed content line; the last occurrence of a known name wins.
-ResultFields ParseResultLine(std::string line);
+ResultFields ParseResultLine(std::string_view line);
 
 // 100 when the score is empty, otherwise its number (0 for text that is no number).
 int32_t ResultScore(const ResultFields& fields);
 
 // Lines that are neither empty nor comments.
-int CountContentLines(std::string text);
+int CountContentLines(std::string_view text);
 
 // The first n content lines, each followed by CR LF.
-std::string FirstInputItems(std::string text, int n);
+std::string FirstInputItems(std::string_view text, int n);
 
 // The key under which the search stage recognises a result it already has: label and
 // url, plus the link title unless sameUrlIsDuplicate (the duplicate option, checked by
@@ -42,5 +43,27 @@ std::string FirstInputItems(std::string text, int n);
 std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate);
 
 // The next line of a Result-line text, trimmed; false when the text is used up.
-// Every reader walks texts this way, so CR LF and LF files read alike.
+// Every reader walks texts this way, so CR LF and LF files read alike. Each step
+// copies the rest of the text: long texts are walked with TResultLineWalk.
 bool TakeResultLine(std::string& text, std::string& line);
+
+// One pass over a Result-line text, front to back, without copying it: the lines
+// that TakeResultLine yields, each trimmed (codes 0 to 32 at both ends), empty lines
+// skipped. The text must outlive the walk.
+class TResultLineWalk
+{
+public:
+    explicit TResultLineWalk(std::string_view text) : m_rest(text) {}
+    // False when the text is used up.
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view m_rest;
+};
+
+// The framework's trimming on a view: codes 0 to 32 go at both ends.
+std::string_view TrimmedView(std::string_view text);
+
+// The next field of a content line, split at its first "=" into trimmed name and
+// value; false when the line is used up, so a trailing "|||" adds no field.
+bool TakeResultField(std::string_view& line, std::string_view& name, std::string_view& value);

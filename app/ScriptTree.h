@@ -5,6 +5,7 @@
 // tool in the catalogue.
 
 #include <string>
+#include <vector>
 
 #include "ScriptIds.h"
 
@@ -33,3 +34,11 @@ std::string ScriptIdOfTool(const Tstrvpmap& idMap, int toolIndex);
 // The node's path in the tree, folder texts and its own text joined by ".", as the
 // picker shows the choice.
 std::string ScriptTreePathText(const QTreeWidgetItem* node);
+
+// What the script-entry dialog hands back on Accept: the picked tool's id, the
+// picker's text (the tool's path in the tree) and the options.
+struct TScriptEntryChoice {
+    std::string id;
+    std::string pickerText;
+    std::string options;
+};

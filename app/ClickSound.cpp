@@ -1,0 +1,8 @@
+#include "ClickSound.h"
+
+#include <QApplication>
+
+void TClickSound::Play()
+{
+    QApplication::beep();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Grid cells that hold HTML from the web (the excerpts of search results). The HTML
+// is drawn by a document that loads nothing: no local file, no network. An <img>
+// naming a FIFO or /dev/zero would otherwise hang the program or exhaust its memory.
+
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+
+class TQuietHtmlDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+// The plain text of outside HTML, read without loading anything it names.
+QString QuietPlainText(const QString& html);
+
+// Outside text made safe for a tooltip, which would otherwise guess rich text.
+QString PlainToolTip(const QString& text);
+
+// Draws a column's text as HTML on one line of the row; the row keeps the grid's
+// uniform height.
+class THtmlCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};

@@ -1,0 +1,99 @@
+// The output views of the main window: the output as written, its HTML form through
+// the format converters, and that HTML in the browser view.
+
+#include <QTabWidget>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include "AdvMemo.h"
+#include "FormatConverters.h"
+#include "Kvutils_commandparse.h"
+#include "MainFormUnit.h"
+#include "Main_scripting.h"
+#include "OutputViews.h"
+
+namespace {
+
+std::string Std(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+// ---- Format converters ----
+
+namespace {
+
+TFormatConverters WindowConverters(TMainForm& form)
+{
+    TScriptRunner& runner = form.Scripting->Runner();
+    return TFormatConverters(form.ToolManager, *form.Scripting,
+                             [&runner](const std::string& program, const std::string& label,
+                                       const std::string& arguments, const std::string& input, std::string& output,
+                                       bool embeddable, const std::string& toolFolder) {
+                                 return runner.RunScript(program, label, arguments, input, output, embeddable,
+                                                         toolFolder);
+                             });
+}
+
+} // namespace
+
+QString TMainForm::ConvertFormat(const QString& from, const QString& to, const QString& text, QString& converted)
+{
+    std::string result;
+    const std::string error = WindowConverters(*this).ConvertFormat(Std(from), Std(to), Std(text), result);
+    converted = QString::fromStdString(result);
+    return QString::fromStdString(error);
+}
+
+QString TMainForm::RunConverter(const TKvFileTool& tool, const QString& text, QString& converted, const QString& from,
+                                const QString& to)
+{
+    std::string result;
+    const std::string error = WindowConverters(*this).RunConverter(tool, Std(text), result, Std(from), Std(to));
+    converted = QString::fromStdString(result);
+    return QString::fromStdString(error);
+}
+
+// ---- Output views ----
+
+void TMainForm::ShowOutput(const QString& output, const QString& format, bool& success)
+{
+    PageControlOutput->setTabText(PageControlOutput->indexOf(TabSheet_OutputPlaintext), SourceTabCaption(format));
+    AdvMemoOutputPlaintext->setPlainText(output);
+    AdvMemo_OutputHtmlSource->setPlainText(QString());
+    QString html;
+    if (!format.isEmpty() && !output.isEmpty())
+        html = ConvertOutputToHtml(output, format, success);
+    ShowOutputInBrowser(html);
+    UpdateButtons();
+}
+
+QString TMainForm::ConvertOutputToHtml(const QString& output, const QString& format, bool& success)
+{
+    QString converted;
+    const QString error = ConvertFormat(format, QStringLiteral("HTML"), output, converted);
+    if (!error.isEmpty()) {
+        Scripting->ProgressError(Std(error));
+        success = false;
+        return QString();
+    }
+    const QString html = HtmlWithFormatComment(format, converted);
+    AdvMemo_OutputHtmlSource->setPlainText(html);
+    return html;
+}
+
+void TMainForm::ShowOutputInBrowser(const QString& html)
+{
+    const QString path = BrowserFilePath(TempFolder);
+    if (!WriteBrowserFile(html, path)) {
+        // The file may still hold an earlier run's page: that is never shown as this one.
+        const QString message = QStringLiteral("ERROR: Could not write the preview file ") + path;
+        LogMessage(message);
+        SetStatus(message);
+        EmbeddedWB_Output->load(QUrl(QStringLiteral("about:blank")));
+        return;
+    }
+    EmbeddedWB_Output->load(BrowserFileUrl(path));
+}

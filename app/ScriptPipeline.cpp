@@ -1,0 +1,358 @@
+#include "ScriptPipeline.h"
+
+#include "Kvutils_commandparse.h"
+#include "ResultLines.h"
+#include "ScriptContract.h"
+#include "ScriptKinds.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+const char* const kParsePhase = "Parsing input.";
+const char* const kOutputMarker = "OUTPUTFORMAT=";
+const char* const kUnknownFormat = "UNKNOWN";
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The name after "OUTPUTFORMAT=" on an "<!--" line ends where the comment closes.
+std::string FormatNameOnLine(const std::string& line, size_t markerAt)
+{
+    std::string name = line.substr(markerAt + std::string(kOutputMarker).size());
+    if (!StartsWith(line, "<!--"))
+        return name;
+    const size_t close = name.find("-->");
+    if (close != std::string::npos)
+        name = name.substr(0, close);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.pop_back();
+    return name;
+}
+
+} // namespace
+
+int EnabledEntryCount(const std::vector<ScriptEntryRow>& entries)
+{
+    int count = 0;
+    for (const ScriptEntryRow& entry : entries)
+        count += entry.enabled ? 1 : 0;
+    return count;
+}
+
+std::string TestModeNote(int limit)
+{
+    return "   Note: Test mode enabled so only first " + std::to_string(limit) + " items were processed.";
+}
+
+std::string ExtractOutputFormat(std::string& output)
+{
+    if (output.size() < 2)
+        return kUnknownFormat;
+    if (!StartsWith(output, "//") && !StartsWith(output, "<!--"))
+        return kUnknownFormat;
+    std::string rest = output;
+    std::string line;
+    SplitFirstPart(rest, line, "\n", true);
+    const size_t markerAt = line.find(kOutputMarker);
+    if (markerAt == std::string::npos) {
+        output = line + kCrLf + rest;
+        return kUnknownFormat;
+    }
+    output = rest;
+    return FormatNameOnLine(line, markerAt);
+}
+
+void TScriptPipeline::ReportStageError(const std::string& text, TPipelinePage page)
+{
+    m_host.ShowPage(page, false);
+    m_host.SetStatus(text);
+    m_host.ProgressError(text);
+}
+
+void TScriptPipeline::RunAllStages(bool standalone, int limit)
+{
+    if (standalone)
+        m_host.MarkRunStart();
+    if (!m_host.EnsurePythonReady())
+        return;
+    m_host.BeginPhase("Running.", standalone, "");
+    bool success = true;
+    if (!m_host.AbortRequested())
+        success = ParseInputStage(false, limit);
+    if (!m_host.AbortRequested() && success)
+        success = SearchStage(true, false, limit);
+    if (!m_host.AbortRequested() && success)
+        success = OutputStage(false);
+    const bool noted = limit > 0 && success;
+    m_host.EndPhase(success, "Processing.", standalone);
+    if (noted)
+        m_host.ProgressAddLine("   " + TestModeNote(limit), 0);
+    if (standalone)
+        m_host.ShowElapsed(success);
+    m_host.ClearAbort();
+}
+
+std::string TScriptPipeline::ParseWithoutScripts(const std::string& input)
+{
+    std::string parsed;
+    std::string rest = input;
+    std::string line;
+    while (TakeResultLine(rest, line))
+        if (IsContentLine(line))
+            parsed += "label=" + line + "|||search=" + line + kCrLf;
+    return parsed;
+}
+
+bool TScriptPipeline::ParseInputStage(bool standalone, int limit)
+{
+    if (standalone)
+        m_host.MarkRunStart();
+    if (!m_host.EnsurePythonReady())
+        return false;
+    m_host.ClearResults();
+    const std::string text = m_host.InputText();
+    if (m_host.InputLineCount() < 10 && FrameworkTrimmed(text).empty()) {
+        m_host.ShowPage(TPipelinePage::TextInput, true);
+        m_host.FocusInput();
+        m_host.BeginPhase(kParsePhase, standalone, "");
+        m_host.ProgressError("Error: You need to type in some input lines to search for.");
+        m_host.EndPhase(false, kParsePhase, standalone);
+        if (standalone)
+            m_host.ShowElapsed(false);
+        return false;
+    }
+    m_host.ShowPage(TPipelinePage::ParsedInput, true);
+    m_host.BeginPhase(kParsePhase, standalone, "");
+
+    const std::string input = limit > 0 ? FirstInputItems(text, limit) : text;
+    bool success = true;
+    std::string parsed;
+    if (EnabledEntryCount(m_host.ScriptEntries(ScriptKindPreprocess)) == 0) {
+        parsed = ParseWithoutScripts(input);
+        m_host.ProgressSetSteps(1);
+        m_host.ProgressSetPosition(1, "");
+        if (parsed.empty()) {
+            ReportStageError("Error: No input lines to process.  Aborting.", TPipelinePage::TextInput);
+            success = false;
+        }
+    } else {
+        int runs = 0;
+        success = RunScriptsForStage(ScriptKindPreprocess, input, parsed, runs);
+    }
+    if (!success)
+        parsed.clear();
+    const bool complete = m_host.FillParsedInputGrid(parsed);
+    if (success && !complete) {
+        ReportStageError("Error: Parsed input has problems (missing label or search components).  Aborting.",
+                         TPipelinePage::TextInput);
+        success = false;
+    }
+    const size_t items = m_host.ParsedItems().size();
+    m_host.EndPhase(success, "Parsing input, " + std::to_string(items) + " input items.", standalone);
+    if (standalone)
+        m_host.ShowElapsed(success);
+    return success;
+}
+
+bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
+{
+    if (standalone)
+        m_host.MarkRunStart();
+    if (!m_host.EnsurePythonReady())
+        return false;
+    m_host.ClearResults();
+    m_host.ShowPage(TPipelinePage::ResultGrid, true);
+    m_host.BeginPhase("Conducting search.", standalone,
+                      "Conducting search.. You may abort at any time, cacheing will re-use finished searches.");
+    const std::string parsed = m_host.ParsedInputText();
+    const std::string input = limit > 0 ? FirstInputItems(parsed, limit) : parsed;
+    std::string results;
+    int enabledScripts = 0;
+    bool success = RunScriptsForStage(ScriptKindSearch, input, results, enabledScripts);
+    m_host.EndPhase(success, "", standalone);
+    if (enabledScripts == 0) {
+        ReportStageError("Error: No search scripts enabled.  Aborting.", TPipelinePage::SearchConfig);
+        success = false;
+    }
+    if (success && postFilter && !m_host.AbortRequested()) {
+        m_host.BeginPhase("Performing post-filtering", false,
+                          "Performing post-filtering.. You may abort at any time, cacheing will re-use finished "
+                          "searches.");
+        std::string filtered;
+        int runs = 0;
+        success = RunScriptsForStage(ScriptKindPostprocess, results, filtered, runs);
+        // A failed post filter leaves the merged search results in place: they are
+        // what the search found, and the grid shows them.
+        if (success)
+            results = filtered;
+        m_host.EndPhase(success, "", standalone);
+    }
+    m_host.FillResultGrid(results);
+    if (m_host.ResultGridRowCount() == 0) {
+        ReportStageError("Error: No results returned from search engines queried.  Stopping.",
+                         TPipelinePage::SearchConfig);
+        success = false;
+    }
+    if (standalone)
+        m_host.ShowElapsed(success);
+    return success;
+}
+
+void TScriptPipeline::ShowPageAfterOutput()
+{
+    switch (m_host.AfterOutputSwitch()) {
+    case AfterOutputShowPreview:
+        m_host.ShowOutputPreviewTab();
+        m_host.ShowPage(TPipelinePage::OutputPreview, false);
+        break;
+    case AfterOutputShowResultGrid:
+        m_host.ShowPage(TPipelinePage::ResultGrid, false);
+        break;
+    default:
+        break;
+    }
+    m_host.ShowPage(TPipelinePage::Current, true);
+}
+
+bool TScriptPipeline::OutputStage(bool standalone)
+{
+    if (standalone)
+        m_host.MarkRunStart();
+    if (!m_host.EnsurePythonReady())
+        return false;
+    ShowPageAfterOutput();
+    m_host.BeginPhase("Generating output", standalone, "");
+    const std::string input = m_host.FilterResultsForOutput(m_host.ScoreThreshold());
+    bool success = true;
+    std::string output;
+    if (CountContentLines(input) == 0) {
+        ReportStageError("Error: No (enabled) results selected for output.  Stopping.", TPipelinePage::ResultGrid);
+        success = false;
+    } else {
+        int runs = 0;
+        success = RunScriptsForStage(ScriptKindOutput, input, output, runs);
+        if (runs == 0) {
+            ReportStageError("Error: No output format scripts were enabled. No output generated.",
+                             TPipelinePage::OutputConfig);
+            success = false;
+        } else if (runs > 1) {
+            ReportStageError("Error: Only one output format script should be enabled, but " + std::to_string(runs) +
+                                 " were checked.",
+                             TPipelinePage::OutputConfig);
+            success = false;
+        }
+    }
+    std::string format;
+    if (!success || output.empty())
+        output.clear();
+    else
+        format = ExtractOutputFormat(output);
+    m_host.ShowOutput(output, format, success);
+    m_host.EndPhase(success, "", standalone);
+    if (standalone)
+        m_host.ShowElapsed(success);
+    return success;
+}
+
+bool TScriptPipeline::RunScriptsForStage(int kind, const std::string& input, std::string& output, int& count)
+{
+    if (kind == ScriptKindSearch)
+        return RunSearchScripts(kind, input, output, count);
+    return RunScriptChain(kind, input, output, count);
+}
+
+bool TScriptPipeline::RunEnabledEntries(const std::vector<ScriptEntryRow>& entries,
+                                        const std::function<bool(const ScriptEntryRow&)>& run)
+{
+    for (const ScriptEntryRow& entry : entries) {
+        if (m_host.AbortRequested())
+            return false;
+        if (entry.enabled && !run(entry))
+            return false;
+    }
+    return true;
+}
+
+bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::string& output, int& count)
+{
+    const std::vector<ScriptEntryRow> entries = m_host.ScriptEntries(kind);
+    output.clear();
+    m_host.ProgressSetSteps(EnabledEntryCount(entries));
+    int runs = 0;
+    std::string stageInput = input;
+    const bool success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
+        m_host.ProgressSetPosition(runs + 1, entry.id);
+        const bool ran = m_host.RunScriptEntry(kind, stageInput, output, entry.id, entry.label, entry.options, "");
+        ++runs;
+        // An abort pressed while this script ran counts as soon as it returns, also
+        // after the last script of the list.
+        if (!ran || m_host.AbortRequested())
+            return false;
+        stageInput = output;
+        return true;
+    });
+    if (runs == 0)
+        output = input;
+    if (success)
+        m_host.ProgressSetPosition(runs, "");
+    count = runs;
+    return success;
+}
+
+void TScriptPipeline::MergeNewResults(const std::string& results, std::set<std::string>& seen, std::string& output)
+{
+    const bool sameUrlIsDuplicate = m_host.SameUrlIsDuplicate();
+    std::string rest = results;
+    std::string line;
+    while (TakeResultLine(rest, line)) {
+        if (line.empty())
+            continue;
+        if (seen.insert(ResultDuplicateKey(line, sameUrlIsDuplicate)).second)
+            output += line + kCrLf;
+    }
+}
+
+bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, std::string& output, int& count)
+{
+    const std::vector<ScriptEntryRow> entries = m_host.ScriptEntries(kind);
+    const std::vector<TParsedItem> items = m_host.ParsedItems();
+    const int enabled = EnabledEntryCount(entries);
+    const int steps = static_cast<int>(items.size()) * enabled;
+    const std::string pythonExe = m_host.PythonExePath();
+    bool success = true;
+    output.clear();
+    m_host.ProgressSetSteps(steps);
+    m_host.ProgressSetPosition(0, "");
+    std::set<std::string> seen;
+    int done = 0;
+    for (const TParsedItem& item : items) {
+        if (!success || m_host.AbortRequested()) {
+            success = false;
+            break;
+        }
+        // The item's values travel as arguments of their own, never through the
+        // options text, so no label can add or change an argument.
+        const std::string itemArguments = ItemArguments(item.label, item.search, pythonExe);
+        int j = 0;
+        success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
+            ++j;
+            m_host.ProgressSetPosition(done + 1, item.label + " (" + std::to_string(j) + ")");
+            std::string results;
+            if (!m_host.RunScriptEntry(kind, "", results, entry.id, entry.label, entry.options, itemArguments))
+                return false;
+            MergeNewResults(results, seen, output);
+            ++done;
+            return true;
+        });
+    }
+    // An abort pressed during the last script is seen here.
+    if (success && m_host.AbortRequested())
+        success = false;
+    if (success)
+        m_host.ProgressSetPosition(steps - 1, "");
+    // The enabled scripts, whether or not an abort came before the first item.
+    count = enabled;
+    return success;
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env python3
+"""Search: three results per item from the site named by --site, one of them at an
+address every site shares (written in capitals with --upper), plus a comment line
+and a line without a key. --sleep waits first."""
+import sys
+import time
+
+args = sys.argv[1:]
+
+
+def value(name, default=""):
+    return args[args.index(name) + 1] if name in args else default
+
+
+site = value("--site")
+label = value("--label")
+search = value("--search")
+time.sleep(float(value("--sleep", "0")))
+slug = search.replace(" ", "-").lower()
+shared = "http://shared.example/" + slug
+if "--upper" in args:
+    shared = shared.upper()
+with open(value("--outfile"), "w", encoding="utf-8") as target:
+    target.write("# results from %s\n" % site)
+    target.write("label=%s|||url=http://%s.example/%s|||linktitle=%s on %s|||score=50\n" % (label, site, slug, label, site))
+    target.write("label=%s|||url=%s|||linktitle=Shared by %s\n" % (label, shared, site))
+    target.write("excerpthtml=<b>no key from %s</b>\n" % site)

@@ -1,0 +1,248 @@
+// Whole runs through the real windows and the test Tools folder's tiny scripts: the
+// progress log with its styles, the texts the stages leave, item values that reach
+// the scripts byte for byte, and a close that comes while a script runs.
+
+#include <QtTest>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include "AdvMemo.h"
+#include "AppWindows.h"
+#include "Main_scripting.h"
+#include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
+#include "ScriptTestHosts.h"
+#include "TempFolder.h"
+
+namespace {
+
+// The progress log, one "style|text" line per paragraph (0 normal, 6 error).
+QString LogTranscript(const TProgressForm* progress)
+{
+    QString text;
+    for (QTextBlock block = progress->RichView->document()->begin(); block.isValid(); block = block.next()) {
+        const bool error = block.charFormat().foreground().color() == QColor(Qt::red) ||
+                           (block.begin() != block.end() &&
+                            block.begin().fragment().charFormat().foreground().color() == QColor(Qt::red));
+        text += QString(error ? "6|" : "0|") + block.text() + "\n";
+    }
+    return text;
+}
+
+QString MaskedSeconds(QString text)
+{
+    static const QRegularExpression seconds(QStringLiteral("\\d+\\.\\d\\d secs"));
+    return text.replace(seconds, QStringLiteral("* secs"));
+}
+
+QByteArray FromHex(const std::string& hex)
+{
+    return QByteArray::fromHex(QByteArray::fromStdString(hex));
+}
+
+} // namespace
+
+class TestPipelineRun : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempFolder> temp;
+    std::unique_ptr<TAppWindows> windows;
+
+    TMainForm* Form() { return windows->MainForm; }
+
+    // Fresh windows on the test Tools folder, scripts run in the given mode.
+    void OpenWindows(int mode)
+    {
+        windows.reset();
+        temp = std::make_unique<TempFolder>();
+        windows = std::make_unique<TAppWindows>();
+        TMainForm* form = Form();
+        form->ToolsFolder = QString::fromStdString(TestDataDir() + "pipeline_tools");
+        form->ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
+        form->ConfigFolder = QString::fromStdString(temp->path());
+        form->TempFolder = QString::fromStdString(temp->file("Temp"));
+        form->CacheFolder = QString::fromStdString(temp->file("Temp/Cache"));
+        QDir().mkpath(form->CacheFolder);
+        form->ScanToolFiles();
+        windows->OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(mode);
+        windows->OptionsForm->acEditPythonExePath->setText(QString::fromStdString(LinkedPythonPrefix()));
+        form->ApplyPythonOptions();
+        form->show();
+    }
+
+    void SetList(int kind, const QString& text) { Form()->ScriptGridFromText(kind, text); }
+
+    void UseFullSetUp()
+    {
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#enab=True\n"
+                                  "id=search_beta#&#label=Sites.Beta#&#enab=True");
+        SetList(ScriptKindPostprocess, "id=mark_results#&#label=Mark results#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+    }
+
+    void modes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("python3 child") << int(PythonModeChildProcess);
+        QTest::newRow("embedded") << int(PythonModeEmbedded);
+    }
+
+private slots:
+    void cleanup() { windows.reset(); }
+
+    void fullRunOfThreeItems_data() { modes_data(); }
+    void fullRunOfThreeItems()
+    {
+        QFETCH(int, mode);
+        OpenWindows(mode);
+        UseFullSetUp();
+        Form()->AdvMemoInput->setPlainText("Apple\n# not an item\nPear\nPlum");
+        Form()->ButtonDoAllClick();
+        TProgressForm* progress = windows->ProgressForm;
+        QCOMPARE(LogTranscript(progress), QString("0|Begins: Running...\n"
+                                                  "0|Begins: Parsing input...\n"
+                                                  "0|   Finished: Parsing input, 3 input items.\n"
+                                                  "0|Begins: Conducting search...\n"
+                                                  "0|   Finished: Conducting search.\n"
+                                                  "0|Begins: Performing post-filtering..\n"
+                                                  "0|   Finished: Performing post-filtering\n"
+                                                  "0|Begins: Generating output..\n"
+                                                  "0|   Finished: Generating output\n"
+                                                  "0|   Finished: Processing.\n"));
+        QCOMPARE(MaskedSeconds(progress->LabelAboveProgress->text()), QString("Done (* secs)."));
+        QVERIFY(progress->ButtonOk->isVisible());
+        QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItemCount(), 3);
+        // Per item: the alpha result, the shared address once, the beta result, each
+        // marked by the postprocess; the first comment line survives.
+        const QStringList results = Form()->ResultsText.split("\r\n", Qt::SkipEmptyParts);
+        QCOMPARE(results.size(), 10);
+        QCOMPARE(results.first(), QString("# results from alpha"));
+        QCOMPARE(results.filter("|||post=checked").size(), 9);
+        QCOMPARE(results.filter("shared.example", Qt::CaseInsensitive).size(), 3);
+        const QString output = Form()->AdvMemoOutputPlaintext->toPlainText();
+        QVERIFY2(output.startsWith("<ul>"), qPrintable(output));
+        QVERIFY(!output.contains("OUTPUTFORMAT"));
+        QCOMPARE(Form()->MainPageControl->currentWidget(), Form()->TabSheetOutputView);
+        QVERIFY(!Form()->AbortFlag);
+    }
+
+    void testButtonRunsTheFirstTwoItems()
+    {
+        OpenWindows(PythonModeChildProcess);
+        UseFullSetUp();
+        SetList(ScriptKindPreprocess, "id=split_items#&#label=Split items#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Red apple : apple red\nb\nc\nd\ne");
+        Form()->ButtonTestOutputClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"
+                              "0|      Note: Test mode enabled so only first 2 items were processed.\n"),
+                 qPrintable(log));
+        QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItemCount(), 2);
+        QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItem(0)->text(2), QString("apple red"));
+    }
+
+    void bbcodeOutputIsConvertedForTheHtmlViews()
+    {
+        OpenWindows(PythonModeChildProcess);
+        UseFullSetUp();
+        SetList(ScriptKindOutput, "id=format_bbcode#&#label=BBCode list#&#enab=True");
+        windows->OptionsForm->ComboBox_AfterOutput->setCurrentIndex(1);
+        Form()->AdvMemoInput->setPlainText("Apple");
+        Form()->ButtonDoAllClick();
+        const QString plain = Form()->AdvMemoOutputPlaintext->toPlainText();
+        QVERIFY2(plain.startsWith("[url=http://alpha.example/apple]Apple on alpha[/url]"), qPrintable(plain));
+        const QString html = Form()->AdvMemo_OutputHtmlSource->toPlainText();
+        QVERIFY2(html.startsWith("<!--Original code was in format: BBCODE-->"), qPrintable(html));
+        QVERIFY2(html.contains("<p><a href=\"http://alpha.example/apple\">Apple on alpha</a></p>"), qPrintable(html));
+        QCOMPARE(Form()->MainPageControl->currentWidget(), Form()->TabSheetResultGrid);
+    }
+
+    void hostileLabelsArriveByteForByte_data() { modes_data(); }
+    void hostileLabelsArriveByteForByte()
+    {
+        QFETCH(int, mode);
+        OpenWindows(mode);
+        SetList(ScriptKindSearch, "id=echo_item#&#label=Echo item#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        const QStringList labels = {"a\" --outfile \"evil.txt", "trailing\\", "%CONFIGDIR%", "caf\xc3\xa9 & $(id)"};
+        Form()->AdvMemoInput->setPlainText(labels.join("\n"));
+        Form()->ButtonDoAllClick();
+        QStringList arrived;
+        QStringList searched;
+        for (const QString& line : Form()->ResultsText.split("\r\n", Qt::SkipEmptyParts)) {
+            const ResultFields fields = ParseResultLine(line.toStdString());
+            arrived << QString::fromUtf8(FromHex(fields.linktitle));
+            searched << QString::fromUtf8(FromHex(fields.excerpthtml));
+            // --label, --search, --infile, --outfile and --pythonexe when there is one,
+            // each with its value: no label adds an argument.
+            const int expected = Form()->PythonExePath().isEmpty() ? 8 : 10;
+            QCOMPARE(fields.other, "count=" + std::to_string(expected));
+        }
+        QCOMPARE(arrived, labels);
+        QCOMPARE(searched, labels);
+        QVERIFY(!QFile::exists(QString::fromStdString(temp->file("Temp/evil.txt"))));
+        QVERIFY(!QFile::exists("evil.txt"));
+    }
+
+    void aFailingScriptStopsTheRun()
+    {
+        OpenWindows(PythonModeChildProcess);
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#enab=True\n"
+                                  "id=fail_search#&#label=Failing search#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple\nPear");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|Script execution error: "), qPrintable(log));
+        QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
+        QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
+        QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
+    }
+
+    void aCloseDuringARunAbortsItAndThenCloses_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("close button") << 0;
+        QTest::newRow("close request") << 1;
+        QTest::newRow("session end") << 2;
+    }
+    void aCloseDuringARunAbortsItAndThenCloses()
+    {
+        QFETCH(int, how);
+        OpenWindows(PythonModeChildProcess);
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#opt=--sleep 0.5#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple\nPear\nPlum");
+        bool closedWhileRunning = false;
+        QTimer::singleShot(200, Form(), [this, how, &closedWhileRunning] {
+            QVERIFY(Form()->RunInProgress());
+            if (how == 0)
+                Form()->windowHandle()->close();  // the window manager's close: a spontaneous event
+            else if (how == 1)
+                Form()->HandleCloseRequest(16, 0, 0);
+            else
+                Form()->HandleSessionEnding();
+            closedWhileRunning = Form()->isHidden();
+        });
+        Form()->ButtonDoAllClick();
+        QVERIFY(!closedWhileRunning);
+        QVERIFY(Form()->isHidden());
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|Aborting..\n6|   Aborted: Conducting search.\n"), qPrintable(log));
+        QVERIFY(!log.contains("Generating output"));
+        // The first item's search finished; no other started.
+        QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestPipelineRun)
+#include "tst_pipelinerun.moc"

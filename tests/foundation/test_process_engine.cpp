@@ -188,6 +188,15 @@ TEST(ProcessEngineRun, RefusesStartsThatCannotWork)
          "working folder /nonexistent/folder: No such file or directory"},
         {"command line too long", ChildProgramPath(), std::string(2000, 'a'), "",
          "Command line is too long", "at most 1999"},
+        // The system would cut each of these at the NUL and start something else.
+        {"NUL in an argument", ChildProgramPath(), std::string("out \"kept\0cut\"", 14), "", start,
+         "An argument holds a NUL byte"},
+        {"NUL in the program name", ChildProgramPath() + std::string("\0x", 2), "", "", start,
+         "Program name holds a NUL byte"},
+        {"NUL in the working folder", ChildProgramPath(), "", std::string("/tmp\0/x", 7), start,
+         "Working folder name holds a NUL byte"},
+        {"quoted name that is not one name", std::string("\"") + ChildProgramPath() + "\" x", "", "", start,
+         "not one program name in double quotes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +274,30 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
     RecordingEngine inheriting;
     RunChild(inheriting, {"env", "MV_INHERITED_MARK"});
     EXPECT_EQ(BracketedList(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
+}
+
+// A program name in double quotes (as the tool files write names with blanks) is the
+// name without its quotes, in a folder with a blank as well as on PATH.
+TEST(ProcessEngineRun, QuotedProgramNameIsUnquotedOnce)
+{
+    TempFolder folder;
+    const std::string blankFolder = folder.path() + "with blank/";
+    ASSERT_EQ(mkdir(blankFolder.c_str(), 0700), 0);
+    const std::string copy = blankFolder + "mv child";
+    ASSERT_EQ(symlink(ChildProgramPath(), copy.c_str()), 0);
+    for (const std::string& appName : {"\"" + copy + "\"", std::string("\"printenv\"")}) {
+        SCOPED_TRACE(appName);
+        RecordingEngine engine;
+        engine.SetAppName(appName);
+        const bool child = appName != "\"printenv\"";
+        engine.SetComlineArgs(child ? "out found" : "MV_MARK");
+        engine.SetEnvironmentStrings("MV_MARK=found");
+        ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
+        EXPECT_TRUE(PollWithDeadline(engine));
+        engine.StopProcess(true, -1);
+        EXPECT_EQ(BracketedList(engine.lines), "<found>");
+        EXPECT_EQ(engine.ExitCode(), 0u);
+    }
 }
 
 TEST(ProcessEngineRun, BareNameIsFoundOnPath)

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +38,14 @@ public:
         return qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/morvanta");
     }
 
-    void Start(QProcess& process) const
+    // The program from the build, or a copy in a folder of the test's own (where a
+    // key file beside it cannot disturb other tests).
+    void Start(QProcess& process, const QString& program = ProgramPath(),
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const
     {
         process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(ProgramPath(), {});
+        process.setProcessChannelMode(channels);
+        process.start(program, {});
     }
 
     QString Log() const
@@ -59,6 +64,26 @@ private:
     QProcessEnvironment m_environment;
 };
 
+int SignalNamed(const QString& name)
+{
+    if (name == QStringLiteral("SIGHUP"))
+        return SIGHUP;
+    if (name == QStringLiteral("SIGINT"))
+        return SIGINT;
+    return SIGTERM;
+}
+
+// Puts a FIFO or a link to /dev/zero at path: an ordinary reader would wait on the
+// first for good and never finish the second.
+bool MakeSpecialFile(const QString& path, const QString& kind)
+{
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QStringLiteral("FIFO"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    return ::symlink("/dev/zero", name.constData()) == 0;
+}
+
 class TestProgramStartup : public QObject
 {
     Q_OBJECT
@@ -67,6 +92,95 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(ProgramRun::ProgramPath()), qPrintable(ProgramRun::ProgramPath()));
+        // A program folder of this test's own, for a key file beside the program: the
+        // program file (linked when it can be) and the embedder module it starts with.
+        m_programFolder = QString::fromStdString(m_ownProgram.path());
+        m_ownProgramPath = m_programFolder + QStringLiteral("morvanta");
+        const QByteArray built = QFile::encodeName(ProgramRun::ProgramPath());
+        if (::link(built.constData(), QFile::encodeName(m_ownProgramPath).constData()) != 0)
+            QVERIFY(QFile::copy(ProgramRun::ProgramPath(), m_ownProgramPath));
+        const QString module = QStringLiteral("Tools/scripts/mvqembedder.py");
+        QVERIFY(QDir().mkpath(m_programFolder + QStringLiteral("Tools/scripts")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MV_PROGRAM_DIR") + QLatin1Char('/') + module, m_programFolder + module));
+    }
+
+    void specialFilesDoNotHoldTheStartUp_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        for (const char* file : {"ConfigDir.ini", "OperationsLog.txt"})
+            for (const char* kind : {"FIFO", "link to /dev/zero"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(file))))
+                    << QString::fromLatin1(file) << QString::fromLatin1(kind);
+    }
+
+    // A key file that reads as no file leaves the per-user folder: the program starts
+    // and writes its log. A log that cannot be opened shows its start-up message,
+    // which SIGTERM ends through the normal close (exit code 0, not the signal).
+    void specialFilesDoNotHoldTheStartUp()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        ProgramRun run;
+        const bool keyFile = file == QStringLiteral("ConfigDir.ini");
+        if (keyFile) {
+            QVERIFY(MakeSpecialFile(m_programFolder + file, kind));
+        } else {
+            QVERIFY(QDir().mkpath(run.ConfigFolder()));
+            QVERIFY(MakeSpecialFile(run.ConfigFolder() + file, kind));
+        }
+        QProcess program;
+        run.Start(program, m_ownProgramPath);
+        QVERIFY(program.waitForStarted());
+        if (keyFile)
+            QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(run.ConfigFolder() + QStringLiteral("Temp/Cache")).exists(), 30000);
+        QVERIFY(!program.waitForFinished(300));  // the start-up goes on, or waits for the user
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(30000), "the program still hangs in its start-up");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        if (keyFile) {
+            QFile::remove(m_programFolder + file);
+            QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 1);
+        }
+    }
+
+    // A running copy that does not answer (here: stopped) must not swallow a second
+    // start: the second copy names the process and ends with an error. SIGINT then
+    // closes the first copy as SIGTERM would.
+    void aSecondStartIsNotSilentWhenTheFirstDoesNotAnswer()
+    {
+        ProgramRun run;
+        QProcess first;
+        run.Start(first);
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
+        const auto firstPid = static_cast<pid_t>(first.processId());
+        ::kill(firstPid, SIGSTOP);
+
+        QProcess second;
+        run.Start(second, ProgramRun::ProgramPath(), QProcess::SeparateChannels);
+        QVERIFY(second.waitForStarted());
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += second.readAllStandardError()).contains("does not answer"), 30000);
+        ::kill(firstPid, SIGCONT);
+        // The message names the process that holds the lock; the copy then waits in a
+        // message box, which SIGTERM ends.
+        QVERIFY2(errors.contains("(process " + QByteArray::number(firstPid) + ")"), errors.constData());
+        QCOMPARE(second.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+
+        ::kill(firstPid, SIGINT);
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 1);
     }
 
     void closeRequestEndsTheProgramWithBothBanners()
@@ -122,6 +236,7 @@ private slots:
         QTest::addColumn<QString>("ending");
         QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
         QTest::newRow("SIGHUP") << QStringLiteral("SIGHUP");
+        QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
         QTest::newRow("close request") << QStringLiteral("close request");
     }
 
@@ -142,11 +257,16 @@ private slots:
         if (ending == QStringLiteral("close request"))
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
         else
-            ::kill(static_cast<pid_t>(program.processId()), ending == QStringLiteral("SIGTERM") ? SIGTERM : SIGHUP);
+            ::kill(static_cast<pid_t>(program.processId()), SignalNamed(ending));
         QVERIFY2(program.waitForFinished(30000), "the program still waits in its start-up message");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
+
+private:
+    TempFolder m_ownProgram;
+    QString m_programFolder;
+    QString m_ownProgramPath;
 };
 
 QTEST_GUILESS_MAIN(TestProgramStartup)

@@ -276,21 +276,26 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
     EXPECT_EQ(BracketedList(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 
-// A program name in double quotes (as the tool files write names with blanks) is the
-// name without its quotes, in a folder with a blank as well as on PATH.
-TEST(ProcessEngineRun, QuotedProgramNameIsUnquotedOnce)
+// A bare name is looked up on PATH. A name in double quotes (as tool files write names
+// with blanks) is the name without its quotes, on PATH as well as in a folder whose
+// name has a blank.
+TEST(ProcessEngineRun, ProgramNamesBareQuotedOrWithBlanks)
 {
     TempFolder folder;
     const std::string blankFolder = folder.path() + "with blank/";
     ASSERT_EQ(mkdir(blankFolder.c_str(), 0700), 0);
-    const std::string copy = blankFolder + "mv child";
-    ASSERT_EQ(symlink(ChildProgramPath(), copy.c_str()), 0);
-    for (const std::string& appName : {"\"" + copy + "\"", std::string("\"printenv\"")}) {
+    const std::string withBlank = blankFolder + "mv child";
+    ASSERT_EQ(symlink(ChildProgramPath(), withBlank.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"printenv", "MV_MARK"},
+        {"\"printenv\"", "MV_MARK"},
+        {"\"" + withBlank + "\"", "out found"},
+    };
+    for (const auto& [appName, arguments] : cases) {
         SCOPED_TRACE(appName);
         RecordingEngine engine;
         engine.SetAppName(appName);
-        const bool child = appName != "\"printenv\"";
-        engine.SetComlineArgs(child ? "out found" : "MV_MARK");
+        engine.SetComlineArgs(arguments);
         engine.SetEnvironmentStrings("MV_MARK=found");
         ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
         EXPECT_TRUE(PollWithDeadline(engine));
@@ -298,19 +303,6 @@ TEST(ProcessEngineRun, QuotedProgramNameIsUnquotedOnce)
         EXPECT_EQ(BracketedList(engine.lines), "<found>");
         EXPECT_EQ(engine.ExitCode(), 0u);
     }
-}
-
-TEST(ProcessEngineRun, BareNameIsFoundOnPath)
-{
-    RecordingEngine engine;
-    engine.SetAppName("printenv");
-    engine.SetComlineArgs("MV_MARK");
-    engine.SetEnvironmentStrings("MV_MARK=found");
-    ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
-    EXPECT_TRUE(PollWithDeadline(engine));
-    engine.StopProcess(true, -1);
-    EXPECT_EQ(BracketedList(engine.lines), "<found>");
-    EXPECT_EQ(engine.ExitCode(), 0u);
 }
 
 // The nice value field of /proc/PID/stat, or -100 when unreadable.

@@ -48,6 +48,14 @@ public:
         process.start(program, {});
     }
 
+    // Starts the program and waits until its log has its start banner.
+    bool StartUntilLogged(QProcess& process) const
+    {
+        Start(process);
+        return process.waitForStarted() &&
+               QTest::qWaitFor([this] { return Log().contains(QStringLiteral("::: [ Starting ")); }, 30000);
+    }
+
     QString Log() const
     {
         QFile file(m_configFolder + QStringLiteral("OperationsLog.txt"));
@@ -155,9 +163,7 @@ private slots:
     {
         ProgramRun run;
         QProcess first;
-        run.Start(first);
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
+        QVERIFY(run.StartUntilLogged(first));
         const auto firstPid = static_cast<pid_t>(first.processId());
         ::kill(firstPid, SIGSTOP);
 
@@ -187,9 +193,8 @@ private slots:
     {
         ProgramRun run;
         QProcess program;
-        run.Start(program);
-        QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")), 30000);
+        QVERIFY(run.StartUntilLogged(program));
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")));
         QVERIFY(run.Log().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(" ] :::")));
         for (const char* folder : {"ProjectData", "Backups", "Temp", "Temp/Cache"})
             QVERIFY2(QDir(run.ConfigFolder() + QString::fromLatin1(folder)).exists(), folder);
@@ -212,9 +217,7 @@ private slots:
     {
         ProgramRun run;
         QProcess first;
-        run.Start(first);
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
+        QVERIFY(run.StartUntilLogged(first));
 
         QProcess second;
         run.Start(second);

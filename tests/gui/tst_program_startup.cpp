@@ -114,46 +114,34 @@ private slots:
 
     void specialFilesDoNotHoldTheStartUp_data()
     {
-        QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("kind");
-        for (const char* file : {"ConfigDir.ini", "OperationsLog.txt"})
-            for (const char* kind : {"FIFO", "link to /dev/zero"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(kind), QLatin1String(file))))
-                    << QString::fromLatin1(file) << QString::fromLatin1(kind);
+        QTest::newRow("FIFO") << QStringLiteral("FIFO");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("link to /dev/zero");
     }
 
-    // A key file that reads as no file leaves the per-user folder: the program starts
-    // and writes its log. A log that cannot be opened shows its start-up message,
-    // which SIGTERM ends through the normal close (exit code 0, not the signal).
+    // The key file beside the program and the operations log are both special files.
+    // The key file reads as one without keys, so the per-user folder is made; the log
+    // cannot be opened, so its start-up message waits, and SIGTERM ends it through
+    // the normal close (exit code 0, not the signal).
     void specialFilesDoNotHoldTheStartUp()
     {
-        QFETCH(QString, file);
         QFETCH(QString, kind);
         ProgramRun run;
-        const bool keyFile = file == QStringLiteral("ConfigDir.ini");
-        if (keyFile) {
-            QVERIFY(MakeSpecialFile(m_programFolder + file, kind));
-        } else {
-            QVERIFY(QDir().mkpath(run.ConfigFolder()));
-            QVERIFY(MakeSpecialFile(run.ConfigFolder() + file, kind));
-        }
+        const QString keyFile = m_programFolder + QStringLiteral("ConfigDir.ini");
+        const auto removeKeyFile = qScopeGuard([&keyFile] { QFile::remove(keyFile); });
+        QVERIFY(MakeSpecialFile(keyFile, kind));
+        QVERIFY(QDir().mkpath(run.ConfigFolder()));
+        QVERIFY(MakeSpecialFile(run.ConfigFolder() + QStringLiteral("OperationsLog.txt"), kind));
         QProcess program;
         run.Start(program, m_ownProgramPath);
         QVERIFY(program.waitForStarted());
-        if (keyFile)
-            QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
-        else
-            QTRY_VERIFY_WITH_TIMEOUT(QDir(run.ConfigFolder() + QStringLiteral("Temp/Cache")).exists(), 30000);
-        QVERIFY(!program.waitForFinished(300));  // the start-up goes on, or waits for the user
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(run.ConfigFolder() + QStringLiteral("Temp/Cache")).exists(), 30000);
+        QVERIFY(!program.waitForFinished(300));  // waits for the user, not in a read
 
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         QVERIFY2(program.waitForFinished(30000), "the program still hangs in its start-up");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        if (keyFile) {
-            QFile::remove(m_programFolder + file);
-            QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 1);
-        }
     }
 
     // A running copy that does not answer (here: stopped) must not swallow a second

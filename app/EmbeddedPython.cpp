@@ -25,11 +25,11 @@ const char* const kNoHomeReport =
 
 std::string LibraryNotLoadedReport()
 {
-    return "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python dll (" +
-           std::string("lib") + PythonLibFolderName() +
-           ") could not be loaded.\r\n It should be in application directory, on system path (WindowsSystem32), or "
-           "in Python directory specified.\r\n\r\nYou will need to copy it into the program application\n directory "
-           "and go back to the Python script options dialog to try again.";
+    const std::string library = "lib" + PythonLibFolderName();
+    return "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python library (" +
+           library + ") could not be loaded.\r\n It comes with the distribution's python3 and " + library +
+           " packages, or with the Python directory specified.\r\n\r\nYou will need to install those packages, or "
+           "name a Python home\n directory, and go back to the Python script options dialog to try again.";
 }
 
 // The linked library works only with the standard library of its own version. A

@@ -78,7 +78,7 @@ QByteArray EncodeInstanceFrame(const TInstanceMessage& message)
             PutUInt32(payload, static_cast<quint32>(utf8.size()));
             payload.append(utf8);
         }
-    } else {
+    } else if (message.kind == TInstanceMessage::CloseRequest) {
         PutUInt32(payload, static_cast<quint32>(message.message));
         PutInt64(payload, message.wParam);
         PutInt64(payload, message.lParam);
@@ -112,6 +112,8 @@ std::optional<TInstanceMessage> DecodeInstancePayload(const QByteArray& payload)
         if (!in.ReadUInt32(number) || !in.ReadInt64(message.wParam) || !in.ReadInt64(message.lParam))
             return std::nullopt;
         message.message = static_cast<qint32>(number);
+    } else if (kind == TInstanceMessage::Acknowledgement) {
+        message.kind = TInstanceMessage::Acknowledgement;
     } else {
         return std::nullopt;
     }

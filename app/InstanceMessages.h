@@ -1,7 +1,8 @@
 #pragma once
 
 // What travels over the single-instance socket: a second copy's command-line
-// parameters, or a close request (a message number with two values). Every message
+// parameters, or a close request (a message number with two values), and back the
+// running copy's acknowledgement that it took the message in. Every message
 // is one frame: a 32-bit big-endian payload length, then the payload. Frames larger
 // than MaxInstancePayload are refused, so a peer cannot make the program buffer
 // without end.
@@ -17,6 +18,7 @@ struct TInstanceMessage {
     enum Kind : quint8 {
         Parameters = 1,
         CloseRequest = 2,
+        Acknowledgement = 3,  // no values
     };
     Kind kind = Parameters;
     QStringList parameters;  // Parameters

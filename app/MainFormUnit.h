@@ -272,7 +272,9 @@ public:
     void UpdateButtons();
     void ShowMainPage(QWidget* page, bool processMessages);
     void ShowOutputPage(QWidget* outputTab);
-    static void OpenHelpFile();
+    // Opens the help file beside the program; says so in the status bar when there
+    // is none.
+    void OpenHelpFile();
     void OpenDocument(const QString& address);
     void ShowOptions();
     void ShowOptionsPage(QWidget* optionsPage);
@@ -521,6 +523,10 @@ private:
     bool ApplySavedValue(const TPropSaver& saver, QWidget* form, const TSavedProperty& entry, const TIniValue& value);
     QTreeWidget* SavedGridWidget(TSavedGrid grid) const;
     void ShowSettingsMessage(const QString& text);
+    // Why other copies cannot reach this one; told once, at the end of the start-up.
+    QString m_instanceListenError;
+    bool m_closedLogReported = false;
+    void ReportClosedLogOnce();
     void RunStartUpSteps();
     void EndStartUpDialogs();
 };

@@ -85,7 +85,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgr
     ScriptForm = script;
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
-        connect(OptionsForm, &TOptionsForm::helpRequested, this, [] { OpenHelpFile(); });
+        connect(OptionsForm, &TOptionsForm::helpRequested, this, &TMainForm::OpenHelpFile);
         connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
         connect(OptionsForm, &TOptionsForm::storeOptionsRequested, this, &TMainForm::StoreOptions);
         connect(OptionsForm, &TOptionsForm::revertOptionsRequested, this, &TMainForm::RevertOptions);
@@ -230,6 +230,11 @@ void TMainForm::OpenHelpFile()
 {
     // The program folder is asked afresh: the options dialog calls this as well.
     const QString helpFile = QString::fromStdString(::ProgramFolder()) + QStringLiteral("Morvanta.html");
+    // The desktop's opener fails without a word the user would see.
+    if (!QFileInfo(helpFile).isFile()) {
+        SetStatus(QStringLiteral("The help file ") + helpFile + QStringLiteral(" was not found."));
+        return;
+    }
     ShellOpen(helpFile.toStdString());
 }
 

@@ -57,6 +57,7 @@ void TMainForm::AttachOneInstance(TOneInstance* oneInstance)
         OneInstanceInstanceStarted(parameters);
     });
     connect(oneInstance, &TOneInstance::OnCloseRequest, this, &TMainForm::HandleCloseRequest);
+    m_instanceListenError = oneInstance->ListenError();
 }
 
 void TMainForm::AttachSessionEnd(TSessionEndSignals* sessionEnd)
@@ -91,6 +92,10 @@ void TMainForm::RunStartUpSteps()
         HandleFirstUse();
     ScanToolFiles();
     SetModified(false);
+    // Without the socket a second start cannot hand over and reports a copy that
+    // does not answer; this copy says why.
+    if (!m_instanceListenError.isEmpty())
+        SetStatus(QStringLiteral("Other copies of Morvanta cannot reach this one: ") + m_instanceListenError);
 }
 
 void TMainForm::SetUpDirectories()
@@ -142,7 +147,22 @@ void TMainForm::CreateOperationsLog()
 
 void TMainForm::LogMessage(const QString& text)
 {
+    const bool wasOpen = OperationsLog.LogFile != nullptr;
     OperationsLog.WriteLine(text.toStdString(), true, false);
+    // Only a flushed line can trim, and a failed trim closes the log.
+    if (wasOpen && OperationsLog.LogFile == nullptr)
+        ReportClosedLogOnce();
+}
+
+void TMainForm::ReportClosedLogOnce()
+{
+    // A failed trim closes the log for the rest of the run; without a word the user
+    // would look for lines that are never written.
+    if (m_closedLogReported)
+        return;
+    m_closedLogReported = true;
+    SetStatus(QStringLiteral("ERROR: The operations log ") + QString::fromStdString(OperationsLog.LogFileName) +
+              QStringLiteral(" could not be trimmed and was closed; no more lines are written to it."));
 }
 
 void TMainForm::ScanToolFiles()

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QLocalServer>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -19,6 +20,37 @@ constexpr int PeerTimeoutMs = 5000;
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ConnectAttempts = 10;
 constexpr int MaxPendingPeers = 8;
+
+QByteArray AcknowledgementFrame()
+{
+    TInstanceMessage acknowledgement;
+    acknowledgement.kind = TInstanceMessage::Acknowledgement;
+    return EncodeInstanceFrame(acknowledgement);
+}
+
+// Waits for the running copy's acknowledgement. The socket accepts a connection as
+// soon as the copy listens, even while that copy hangs and reads nothing, so only
+// the answer proves that the message arrived.
+bool WaitForAcknowledgement(QLocalSocket& socket)
+{
+    QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
+    TInstanceFrameReader reader;
+    while (!deadline.hasExpired()) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return false;
+        switch (reader.Append(socket.readAll())) {
+        case TInstanceFrameReader::State::NeedMore:
+            continue;
+        case TInstanceFrameReader::State::Refused:
+            return false;
+        case TInstanceFrameReader::State::Complete: {
+            const auto answer = DecodeInstancePayload(reader.payload());
+            return answer && answer->kind == TInstanceMessage::Acknowledgement;
+        }
+        }
+    }
+    return false;
+}
 
 bool SendFrame(const QString& socketPath, const QByteArray& frame)
 {
@@ -35,8 +67,9 @@ bool SendFrame(const QString& socketPath, const QByteArray& frame)
             if (!socket.waitForBytesWritten(ConnectTimeoutMs))
                 return false;
         }
-        socket.disconnectFromServer();
-        return true;
+        const bool acknowledged = WaitForAcknowledgement(socket);
+        socket.abort();
+        return acknowledged;
     }
     return false;
 }
@@ -98,6 +131,22 @@ bool TOneInstance::Claim()
     return true;
 }
 
+qint64 TOneInstance::LockHolderProcessId() const
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString application;
+    return m_lock.getLockInfo(&pid, &hostName, &application) ? pid : 0;
+}
+
+QString NoAnswerMessage(const QString& productName, qint64 processId)
+{
+    const QString holder = processId > 0 ? QStringLiteral(" (process %1)").arg(processId) : QString();
+    return productName + QStringLiteral(" is already running") + holder +
+           QStringLiteral(" but does not answer, so this copy ends. Close or end that copy, then start ") +
+           productName + QStringLiteral(" again.");
+}
+
 bool TOneInstance::HandOverParameters(const QStringList& parameters)
 {
     TInstanceMessage message;
@@ -133,11 +182,19 @@ void TOneInstance::AcceptConnections()
             case TInstanceFrameReader::State::Refused:
                 break;
             case TInstanceFrameReader::State::Complete:
-                if (const auto message = DecodeInstancePayload(reader->payload())) {
+                if (const auto message = DecodeInstancePayload(reader->payload());
+                    message && message->kind != TInstanceMessage::Acknowledgement) {
+                    // Answered before the message is acted on: a close request may
+                    // end this program before the event loop runs again.
+                    socket->disconnect(this);
+                    socket->write(AcknowledgementFrame());
+                    socket->flush();
+                    socket->disconnectFromServer();
                     if (message->kind == TInstanceMessage::Parameters)
                         emit OnInstanceStarted(message->parameters);
                     else
                         emit OnCloseRequest(message->message, message->wParam, message->lParam);
+                    return;
                 }
                 break;
             }

@@ -27,9 +27,15 @@ public:
 
     // True when this copy is the one to run (it now holds the lock and listens).
     bool Claim();
+    // How long a sender waits for the running copy to acknowledge a message.
+    static constexpr int AcknowledgementTimeoutMs = 3000;
+
     // A copy that could not claim hands its parameters to the running copy.
-    // False when the running copy could not be reached.
+    // False when the running copy could not be reached or did not acknowledge them
+    // in time (it may hang, or be stopped).
     bool HandOverParameters(const QStringList& parameters);
+    // The process that holds the lock, as the lock file names it; 0 when unknown.
+    qint64 LockHolderProcessId() const;
 
     QString LockFilePath() const;
     QString SocketPath() const;
@@ -38,7 +44,8 @@ public:
 
     // The user's runtime folder ($XDG_RUNTIME_DIR, or Qt's private fallback).
     static QString RuntimeFolder();
-    // Sends one close request to the copy that listens at socketPath.
+    // Sends one close request to the copy that listens at socketPath; true when that
+    // copy acknowledged it.
     static bool SendCloseRequest(const QString& socketPath, int message, qint64 wParam, qint64 lParam);
 
 signals:
@@ -52,6 +59,10 @@ private:
     QLocalServer* m_server = nullptr;
     QString m_listenError;
 };
+
+// What a second copy tells the user when the running copy does not answer: which
+// process holds the lock, and what to do.
+QString NoAnswerMessage(const QString& productName, qint64 processId);
 
 // True when the process at the other end of a connected local socket runs as the
 // same user as this one.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "EmbeddedPython.h"
+#include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win_mini.h"
@@ -129,6 +130,15 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     if (start == ScriptStart::PythonChild) {
         runArguments = QuoteForArgument(ForwardSlashes(runProgram)) + " " + runArguments;
         runProgram = ReplaceFieldsIn("%PYTHONPATH%", variables);
+    }
+
+    // Typed or pasted text may hold a NUL byte; every mode would cut the value there
+    // and run the script with something the user did not write.
+    if (HoldsNulByte(runProgram) || HoldsNulByte(runArguments)) {
+        const std::string error = "A script argument holds a NUL byte, which would cut it short; '" + label +
+                                  "' was not run.";
+        m_host.LogMessage(error);
+        return error;
     }
 
     bool success = false;

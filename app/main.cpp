@@ -1,20 +1,33 @@
 #include <cstdio>
 #include <exception>
 
-#include <QApplication>
 #include <QMessageBox>
 
 #include "AppWindows.h"
 #include "MainFormUnit.h"
+#include "MorvantaApplication.h"
 #include "OneInstance.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
 
 namespace {
 
-void ShowException(const QString& message)
+// A second copy hands its parameters to the running one and ends before it touches
+// the configuration folder or the operations log the first copy holds. When the
+// running copy does not answer, the user learns which process holds the lock, on
+// standard error for a terminal and in a message box for a desktop launcher.
+int HandOverToTheRunningCopy(TOneInstance& oneInstance)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Morvanta"), message);
+    if (oneInstance.HandOverParameters(QApplication::arguments().mid(1)))
+        return 0;
+    const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), oneInstance.LockHolderProcessId());
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    std::fflush(stderr);
+    TSessionEndSignals sessionEnd;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Morvanta"), message);
+    QObject::connect(&sessionEnd, &TSessionEndSignals::SessionEnding, &box, &QMessageBox::reject);
+    box.exec();
+    return 1;
 }
 
 } // namespace
@@ -25,17 +38,12 @@ int main(int argc, char* argv[])
     TScriptRunner::PrepareChildEnvironment();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    TMorvantaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvanta"));
 
-    // A second copy hands its parameters to the running one and ends before it
-    // touches the configuration folder or the operations log the first copy holds.
     TOneInstance oneInstance(QStringLiteral("Morvanta"));
-    if (!oneInstance.Claim()) {
-        if (!oneInstance.HandOverParameters(QApplication::arguments().mid(1)))
-            std::fprintf(stderr, "Morvanta is already running but does not answer.\n");
-        return 0;
-    }
+    if (!oneInstance.Claim())
+        return HandOverToTheRunningCopy(oneInstance);
 
     try {
         TAppWindows windows;
@@ -49,9 +57,9 @@ int main(int argc, char* argv[])
             QApplication::exec();
         }
     } catch (const std::exception& error) {
-        ShowException(QString::fromUtf8(error.what()));
+        app.ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
-        ShowException(QString());
+        app.ShowException(QString());
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "KvFolderListing.h"
 #include "KvLinePieces.h"
+#include "KvRegularFile.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"
@@ -63,6 +64,9 @@ bool IsPortableValue(const std::string& value)
 std::string ConfiguredFolder(const std::string& rawValue, const std::string& programFolder,
                              const std::string& applicationName, const std::string& defaultSubFolder)
 {
+    // Every file call would cut such a value at its NUL byte and use another folder.
+    if (HoldsNulByte(rawValue))
+        return "";
     std::string folder = ExpandPathText(rawValue.c_str());
     if (folder == ".")
         folder = programFolder;
@@ -101,10 +105,16 @@ bool IsVistaOrLater()
 bool ReadConfigDirKey(std::string keyFilePath, std::string key, std::string& value)
 {
     value.clear();
-    std::FILE* file = std::fopen(keyFilePath.c_str(), "rb");
-    if (file == nullptr)
+    // A key file that is a FIFO or a link to a device would hang the start-up: only
+    // a regular file is read, and only as far as its size.
+    std::FILE* file = OpenRegularFile(keyFilePath, "rb");
+    const long long size = OpenFileSize(file);
+    if (file == nullptr || size < 0) {
+        if (file != nullptr)
+            std::fclose(file);
         return false;
-    KvLinePieceReader reader(file);
+    }
+    KvLinePieceReader reader(file, size);
     std::string line;
     bool found = false;
     while (!found && reader.Next(line)) {

@@ -18,7 +18,8 @@ bool KV_GetConfigDirectory(std::string baseFolder, std::string& configFolder, bo
                            bool& portable);
 
 // Reads one key of a key file ("KEY=value" lines, "//" comments). True when found;
-// the first line with the key wins. value is emptied first.
+// the first line with the key wins. value is emptied first. Only a regular file is
+// read; anything else reads as a file without keys.
 bool ReadConfigDirKey(std::string keyFilePath, std::string key, std::string& value);
 
 // Proves a folder writable by creating and deleting a probe file in it.

@@ -7,8 +7,8 @@ namespace {
 constexpr std::size_t kReadBlockBytes = 64 * 1024;
 }
 
-KvLinePieceReader::KvLinePieceReader(std::FILE* file)
-    : m_file(file), m_buffer(kReadBlockBytes)
+KvLinePieceReader::KvLinePieceReader(std::FILE* file, long long maxBytes)
+    : m_file(file), m_bytesLeft(maxBytes), m_buffer(kReadBlockBytes)
 {
 }
 
@@ -17,7 +17,12 @@ bool KvLinePieceReader::Refill()
     if (m_begin < m_end)
         return true;
     m_begin = 0;
-    m_end = m_file == nullptr ? 0 : std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+    std::size_t wanted = m_buffer.size();
+    if (m_bytesLeft >= 0)
+        wanted = static_cast<std::size_t>(std::min<long long>(m_bytesLeft, static_cast<long long>(wanted)));
+    m_end = m_file == nullptr || wanted == 0 ? 0 : std::fread(m_buffer.data(), 1, wanted, m_file);
+    if (m_bytesLeft >= 0)
+        m_bytesLeft -= static_cast<long long>(m_end);
     return m_end > 0;
 }
 

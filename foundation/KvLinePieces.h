@@ -15,7 +15,9 @@ public:
     static constexpr std::size_t MaxPieceBytes = 2022;
 
     // Reads from the file's current position; the file stays owned by the caller.
-    explicit KvLinePieceReader(std::FILE* file);
+    // With maxBytes of 0 or more, no more than that many bytes are read: a file that
+    // grows while it is read (or never ends) cannot keep the reader going.
+    explicit KvLinePieceReader(std::FILE* file, long long maxBytes = -1);
 
     // The next piece: up to and including a line feed, or MaxPieceBytes bytes of a
     // longer line. The last piece of the file counts whether or not a line feed
@@ -30,6 +32,7 @@ private:
     bool Refill();
 
     std::FILE* m_file;
+    long long m_bytesLeft;
     std::vector<char> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

@@ -20,6 +20,7 @@ void NormalizeSlashes(std::string& path);
 bool PathInList(const std::string& path, const std::string& pathList);
 
 // Appends the source file's bytes to the target; true when every byte was appended.
+// Both must be regular files (the target may be missing); anything else is false.
 bool AppendFileContents(const char* sourcePath, const char* targetPath);
 
 // ReplaceAll without the count.

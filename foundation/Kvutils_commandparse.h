@@ -23,10 +23,12 @@ bool SplitFirstPart(std::string& text, std::string& part, const std::string& sep
 std::string StripOuterSlashes(std::string text);
 
 // Writes text with every line end (CR, LF or CR LF) as CR LF. Reports a failed open,
-// write or close as false.
+// write or close as false; a path holding a NUL byte is refused (false).
 bool WriteTextFileLines(const std::string& text, const std::string& path);
 
-// Reads a text file; every line is appended with CR LF, the last one too.
+// Reads a text file; every line is appended with CR LF, the last one too. Only a
+// regular file is read, and no further than its size when it was opened; anything
+// else (FIFO, device, folder) is unreadable: false.
 bool ReadTextFileLines(std::string& out, const std::string& path);
 
 // Replaces the characters a file name cannot hold; optionally blanks and dots too.
@@ -40,10 +42,11 @@ bool ShellDeleteFile(const std::string& path, bool toRecycleBin);
 int32_t StrToIntDefault(const std::string& text, int32_t defaultValue);
 
 // At most the first 128000 bytes of a file, trailing control bytes cut; empty when
-// unreadable.
+// unreadable. Only a regular file is readable.
 std::string ReadSmallFile(const std::string& path);
 
-// Writes the bytes unchanged; true when every byte reached the file.
+// Writes the bytes unchanged; true when every byte reached the file. A path holding
+// a NUL byte is refused (false).
 bool WriteStringToFile(const std::string& text, const std::string& path);
 
 // Opens a file, folder or address with the desktop's default program (xdg-open,

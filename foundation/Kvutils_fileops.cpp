@@ -1,10 +1,12 @@
 // Files and folders on disk: existence, deleting, copying, appending and creating
 // folder paths level by level.
 
+#include "KvRegularFile.h"
 #include "Kvutils.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -28,14 +30,6 @@ bool CreateOneFolderLevel(const std::string& folder)
         return true;
     // Someone else may have made it in the meantime; that is as good.
     return errno == EEXIST && DirectoryExistsPath(folder.c_str());
-}
-
-long long FileSizeOf(std::FILE* file)
-{
-    struct stat info {};
-    if (::fstat(::fileno(file), &info) != 0)
-        return -1;
-    return static_cast<long long>(info.st_size);
 }
 
 } // namespace
@@ -92,11 +86,12 @@ bool AppendFileContents(const char* sourcePath, const char* targetPath)
 {
     if (sourcePath == nullptr || targetPath == nullptr)
         return false;
-    std::FILE* source = std::fopen(sourcePath, "rb");
+    // Regular files only: a FIFO in place of either would block the copy for good.
+    std::FILE* source = OpenRegularFile(sourcePath, "rb");
     if (source == nullptr)
         return false;
-    const long long size = FileSizeOf(source);
-    std::FILE* target = std::fopen(targetPath, "a+b");
+    const long long size = OpenFileSize(source);
+    std::FILE* target = OpenRegularFile(targetPath, "a+b");
     if (target == nullptr) {
         std::fclose(source);
         return false;
@@ -104,7 +99,8 @@ bool AppendFileContents(const char* sourcePath, const char* targetPath)
     char chunk[kAppendChunkSize];
     long long total = 0;
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, source)) > 0) {
+    while (total < size &&
+           (got = std::fread(chunk, 1, std::min<long long>(sizeof chunk, size - total), source)) > 0) {
         const std::size_t written = std::fwrite(chunk, 1, got, target);
         total += static_cast<long long>(written);
         if (written < got)

@@ -2,6 +2,7 @@
 // files that carry a script's input.
 
 #include "Kvutils_commandparse.h"
+#include "KvRegularFile.h"
 #include "Kvutils_win.h"
 #include "Kvutils_mini.h"
 
@@ -33,6 +34,8 @@ bool WriteAllAndClose(std::FILE* file, const std::string& bytes)
 
 bool WriteBytes(const std::string& bytes, const std::string& path)
 {
+    if (HoldsNulByte(path))
+        return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -64,12 +67,14 @@ std::string WithCrLfLineEnds(const std::string& text)
 bool ReadLinesJoined(std::string& out, const std::string& path, const char* lineEnd)
 {
     out.clear();
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    FileHandle file(OpenRegularFile(path, "rb"));
+    const long long size = OpenFileSize(file.get());
+    if (!file || size < 0)
         return false;
     std::string line;
     char buffer[8192];
     std::size_t got = 0;
+    auto left = static_cast<unsigned long long>(size);
     auto flushLine = [&] {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -78,7 +83,9 @@ bool ReadLinesJoined(std::string& out, const std::string& path, const char* line
         line.clear();
     };
     bool pending = false;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    while (left > 0 && (got = std::fread(buffer, 1, std::min<unsigned long long>(sizeof buffer, left),
+                                           file.get())) > 0) {
+        left -= got;
         for (std::size_t i = 0; i < got; ++i) {
             if (buffer[i] == '\n') {
                 flushLine();
@@ -143,11 +150,9 @@ bool ReadTextFileToString(std::string& text, const std::string& path)
 
 std::string ReadSmallFile(const std::string& path)
 {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
-        return {};
-    const long size = std::ftell(file.get());
-    if (size <= 0 || std::fseek(file.get(), 0, SEEK_SET) != 0)
+    FileHandle file(OpenRegularFile(path, "rb"));
+    const long long size = OpenFileSize(file.get());
+    if (!file || size <= 0)
         return {};
     std::string text(std::min<std::size_t>(static_cast<std::size_t>(size), kSmallFileLimit), '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file.get()));

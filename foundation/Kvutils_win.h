@@ -17,6 +17,7 @@ bool DeleteFileQuiet(const std::string& path);
 bool ForceDirectoryPath(const std::string& path);
 
 // Reads a text file with LF line ends (CR of CR LF dropped), the last line too.
+// Regular files only, as ReadTextFileLines.
 bool ReadTextFileToString(std::string& text, const std::string& path);
 
 // Special-folder numbers as the path-variable table names them.

@@ -1,6 +1,9 @@
 #include "Tkvtlog.h"
 
+#include <algorithm>
+
 #include "KvLinePieces.h"
+#include "KvRegularFile.h"
 #include "Kvutils.h"
 #include "Kvutils_win.h"
 
@@ -34,9 +37,10 @@ void WriteKeptLine(std::FILE* log, const std::string& line)
 
 // Copies the part of the backup that a trim keeps into the freshly emptied log, one
 // piece per line.
-void WriteKeptPart(std::FILE* backup, std::FILE* log, bool skipToBanner, bool dropFirstLine)
+void WriteKeptPart(std::FILE* backup, std::FILE* log, long long keptBytes, bool skipToBanner,
+                   bool dropFirstLine)
 {
-    KvLinePieceReader reader(backup);
+    KvLinePieceReader reader(backup, std::max(keptBytes, 0LL));
     std::string piece;
     bool firstPiece = true;
     bool dropping = dropFirstLine;
@@ -130,7 +134,8 @@ bool TKVtlog::Open(std::string fileName, bool append)
     Close();
     LogFileName = fileName;
     AppendMode = append;
-    LogFile = std::fopen(fileName.c_str(), append ? "a+b" : "w+b");
+    // A log that is a FIFO or a link to a device would block or never end its scan.
+    LogFile = OpenRegularFile(fileName, append ? "a+b" : "w+b");
     if (LogFile == nullptr)
         return false;
     return ScanExisting();
@@ -155,7 +160,7 @@ bool TKVtlog::ScanExisting()
     BeginEchoUpdate();
 
     std::fseek(LogFile, 0, SEEK_SET);
-    KvLinePieceReader reader(LogFile);
+    KvLinePieceReader reader(LogFile, OpenFileSize(LogFile));
     std::string piece;
     while (reader.Next(piece)) {
         const int64_t offset = BytesInFile;
@@ -272,7 +277,7 @@ bool TKVtlog::RotateLog(std::string fileName, int64_t cut, bool skipToBanner, bo
     }
     std::FILE* backup = nullptr;
     if (cut != -1) {
-        backup = std::fopen(backupName.c_str(), "rb");
+        backup = OpenRegularFile(backupName, "rb");
         if (backup == nullptr)
             return false;
     }
@@ -285,12 +290,12 @@ bool TKVtlog::RotateLog(std::string fileName, int64_t cut, bool skipToBanner, bo
     // Without the archive the cut would lose text: the log stays as it is.
     if (!AppendFileContents(backupName.c_str(), archiveName.c_str()))
         return giveUp();
-    std::FILE* log = std::fopen(fileName.c_str(), "w+b");
+    std::FILE* log = OpenRegularFile(fileName, "w+b");
     if (log == nullptr)
         return giveUp();
     if (backup != nullptr) {
         std::fseek(backup, static_cast<long>(cut), SEEK_SET);
-        WriteKeptPart(backup, log, skipToBanner, dropFirstLine);
+        WriteKeptPart(backup, log, OpenFileSize(backup) - cut, skipToBanner, dropFirstLine);
         std::fclose(backup);
     }
     std::fclose(log);

@@ -64,7 +64,8 @@ public:
     // Once only: forgets the echo targets, writes the end banner and closes.
     virtual void Shutdown();
     // Opens (appending or truncating), reads what the file holds and may trim it at
-    // once. False when the file cannot be opened; the log then writes nothing.
+    // once. False when the file cannot be opened or is not a regular file (a FIFO or
+    // a device would block or never end the scan); the log then writes nothing.
     virtual bool Open(std::string fileName, bool append);
     virtual void Close();
     virtual bool ScanExisting();

@@ -3,6 +3,7 @@
 #include "Tovapprunner.h"
 
 #include "KvChildReaper.h"
+#include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 
 #include <cerrno>
@@ -162,6 +163,42 @@ bool TovAppRunner::CheckCapacities()
     return true;
 }
 
+bool TovAppRunner::RefuseNulBytes()
+{
+    const std::pair<const std::string*, const char*> values[] = {
+        {&m_appName, "Program name"},
+        {&m_comlineArgs, "An argument"},
+        {&m_environmentStrings, "Environment text"},
+        {&m_currentDir, "Working folder name"},
+    };
+    for (const auto& [value, what] : values) {
+        if (HoldsNulByte(*value)) {
+            AddRunnerError(kCannotCreateProcess);
+            AddRunnerError((std::string(what) + " holds a NUL byte, which would cut it short; "
+                                                "the process was not started.").c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// AppName names one program. Written in double quotes (as a name with blanks may
+// be), it is unquoted once by the program's one splitter.
+bool TovAppRunner::ProgramName(std::string& program)
+{
+    program = m_appName;
+    if (program.empty() || program.front() != '"')
+        return true;
+    const std::vector<std::string> parts = SplitCommandLine(program);
+    if (parts.size() == 1) {
+        program = parts.front();
+        return true;
+    }
+    AddRunnerError(kCannotCreateProcess);
+    AddRunnerError((m_appName + ": not one program name in double quotes").c_str());
+    return false;
+}
+
 bool TovAppRunner::ResolveProgram(const std::string& name, std::string& path)
 {
     int error = ENOENT;
@@ -209,9 +246,12 @@ bool TovAppRunner::ResolveProgram(const std::string& name, std::string& path)
 
 bool TovAppRunner::PlanStart(StartPlan& plan)
 {
+    std::string program;
+    if (!ProgramName(program))
+        return false;
     plan.arguments = SplitCommandLine(m_comlineArgs);
-    if (!m_appName.empty())
-        plan.arguments.insert(plan.arguments.begin(), m_appName);
+    if (!program.empty())
+        plan.arguments.insert(plan.arguments.begin(), program);
     if (plan.arguments.empty() || plan.arguments.front().empty()) {
         AddRunnerError(kCannotCreateProcess);
         AddRunnerError("No program was given.");
@@ -300,7 +340,7 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
     }
     if (!argumentOverride.empty())
         m_comlineArgs = argumentOverride;
-    if (!CheckCapacities())
+    if (!CheckCapacities() || !RefuseNulBytes())
         return false;
     StartPlan plan;
     if (!PlanStart(plan))

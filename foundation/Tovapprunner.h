@@ -6,8 +6,11 @@
 //
 // POSIX form:
 // - The child is started with posix_spawn from an argument list: AppName is the
-//   program (a bare name is looked up on PATH), ComlineArgs is split into arguments by
+//   program (a bare name is looked up on PATH; a name written in double quotes is
+//   unquoted once by SplitCommandLine), ComlineArgs is split into arguments by
 //   SplitCommandLine. No shell and no batch file are ever involved.
+// - A program name, argument, environment text or working folder that holds a NUL
+//   byte is refused with an error: the system would cut it there.
 // - Its standard output and standard error share one pipe that belongs to this engine
 //   and this child alone; standard input is /dev/null; it inherits no other descriptor.
 // - It runs in its own process group, so stopping it ends its grandchildren too.
@@ -172,6 +175,8 @@ protected:
 private:
     struct StartPlan;
     bool CheckCapacities();
+    bool RefuseNulBytes();
+    bool ProgramName(std::string& program);
     bool PlanStart(StartPlan& plan);
     bool ResolveProgram(const std::string& name, std::string& path);
     bool CreatePipes();

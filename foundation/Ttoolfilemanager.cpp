@@ -1,7 +1,5 @@
 #include "Ttoolfilemanager.h"
 
-#include <sys/stat.h>
-
 #include "KvToolTextLines.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
@@ -79,14 +77,6 @@ private:
     int m_toolsRead = 0;
 };
 
-// Only a regular file is read: a pipe or device named like a tool file would block
-// the scan or never end.
-bool IsReadableRegularFile(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 } // namespace
 
 std::string TKvFileTool::ToolLabel() const
@@ -110,7 +100,9 @@ int TKvFileToolManager::ReloadTools()
 int TKvFileToolManager::ParseToolFile(const ConfigEntry& entry)
 {
     std::string text;
-    if (!IsReadableRegularFile(entry.Path) || !ReadTextFileToString(text, entry.Path))
+    // Only a regular file is read: a pipe or device named like a tool file would
+    // block the scan or never end.
+    if (!ReadTextFileToString(text, entry.Path))
         return 0;
     // A closing separator line makes the last field of the file be stored like the others.
     text += "\n@";

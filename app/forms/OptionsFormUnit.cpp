@@ -33,26 +33,32 @@
 
 namespace {
 
+// "3.11" for the linked Python library.
+QString LinkedPythonVersionText()
+{
+    return QString::fromStdString(PythonLibFolderName()).mid(static_cast<qsizetype>(std::char_traits<char>::length("python")));
+}
+
 const char* const kCacheHelpText =
     "Set to 0 to disable all caching and conduct a new web search every time (not recommended beause "
     "search engines may throttle your connection and blacklist you).\r\n\r\n"
-    "Recommended values: 10080 (1 day), or 70560 (1 week)";
+    "Recommended values: 1440 (1 day), or 10080 (1 week)";
 
 const char* const kPythonHelpHtml =
     "Morvanta uses the free <b>Python</b> programming language as the engine that powers its default scripts.<br/> "
     "<br/> "
-    "By default, it will use a minimal Python2 distribution that comes included with the program and is installed in the "
+    "By default, it will use a minimal Python 3 distribution that comes included with the program and is installed in the "
     "MVQ Tools/Python3 subdirectory (which does not affect the rest of your system).<br/> "
     "<br/> "
-    "However, if you have a standalone Python 2.x installation on your computer that you would prefer to use, "
+    "However, if you have a standalone Python 3 installation on your computer that you would prefer to use, "
     "you may also configure the program to work with that distribution instead, by changing the settings above.<br/> "
     "<br/> "
     "Tip: If you are having trouble debugging errors in python scripts, you might try switching the Python Interpreter "
     "mode above.<br/>";
 
 const char* const kNothingDetectedMessage =
-    "Sorry, the path to an installed Python 2.7 distribution could not be determined.\r\n\r\n"
-    " Perhaps Python 2.7 is not installed.";
+    "Sorry, the path to an installed Python 3 distribution could not be determined.\r\n\r\n"
+    " Perhaps Python 3 is not installed.";
 
 constexpr int kTreeWidth = 162;
 constexpr int kFormMargin = 4;
@@ -280,8 +286,8 @@ QWidget* TOptionsForm::BuildScriptingPage()
     LabelWhichPythonMode = NewLabel("LabelWhichPythonMode", QStringLiteral("What python interpreter mode to use:"),
         GroupBoxPythonOptions);
     ComboBoxWhichPythonMode = NewComboBox("ComboBoxWhichPythonMode",
-        {QStringLiteral("DEFAULT: Use Python.exe via shell (better error reporting?)"),
-         QStringLiteral("FASTER: Python 2.7 via Embedded Interpreter and DLL"),
+        {QStringLiteral("DEFAULT: Use python3 via shell (better error reporting?)"),
+         QStringLiteral("FASTER: Python 3 via Embedded Interpreter and library"),
          QStringLiteral("EXPERIMENTAL: Try to launch .py files directly")},
         1, GroupBoxPythonOptions);
     LabelPythonExePath = NewLabel("LabelPythonExePath", QString(), GroupBoxPythonOptions);
@@ -389,11 +395,12 @@ void TOptionsForm::UpdatePythonPathLabel()
     const int mode = ComboBoxWhichPythonMode->currentIndex();
     QString label;
     if (mode == PythonModeChildProcess)
-        label = QStringLiteral("Path to Python.exe; or to directory containing it.");
+        label = QStringLiteral("Path to python3; or to directory containing it.");
     else if (mode == PythonModeEmbedded)
-        label = QStringLiteral("Path to -->version 2.7<-- Python.exe or to directory containing Lib and libs.");
+        label = QStringLiteral("Path to -->version %1<-- python3 or to directory containing lib/%2.")
+                    .arg(LinkedPythonVersionText(), QString::fromStdString(PythonLibFolderName()));
     else
-        label = QStringLiteral("Path to Python.exe not used for this option.");
+        label = QStringLiteral("Path to python3 not used for this option.");
     LabelPythonExePath->setText(label);
     // Only the mode that starts ".py" files themselves has no use for a Python path.
     const bool pathUsed = mode == PythonModeChildProcess || mode == PythonModeEmbedded;
@@ -457,7 +464,7 @@ void TOptionsForm::SpeedButtonBrowseForPythonClick()
     // a real folder to start in.
     const QFileInfo current(acEditPythonExePath->text());
     const QString startFolder = QString::fromStdString(MakeAbsolutePath(current.path().toStdString(), ProgramFolder()));
-    QFileDialog dialog(this, QStringLiteral("Browse for Python.exe executable.."), startFolder);
+    QFileDialog dialog(this, QStringLiteral("Browse for python3 executable.."), startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The interpreter here is python3 without an ".exe"; the filter offers its names.
     dialog.setNameFilters({QStringLiteral("Python (python python3 python3.*)"), QStringLiteral("All files (*)")});

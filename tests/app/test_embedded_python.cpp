@@ -72,9 +72,11 @@ TEST(EmbeddedPython, StartFailuresAreReportedAndLeaveItOff)
          "EMBEDDED PYTHON ERROR: You have configured the program to use an embedded version of Python.\r\n\r\n"
          "However, the Python directory was either not configured"},
         {"home without the standard library", temp.path(), ShippedScriptsFolder(),
-         "However, the Python dll (lib" + PythonLibFolderName() + ") could not be loaded.\r\n"},
+         "However, the Python library (lib" + PythonLibFolderName() + ") could not be loaded.\r\n It comes with "
+         "the distribution's python3 and lib" + PythonLibFolderName() + " packages"},
         {"home with a partial standard library", PartialHome(temp), ShippedScriptsFolder(),
-         "However, the Python dll (lib" + PythonLibFolderName() + ") could not be loaded.\r\n"},
+         "However, the Python library (lib" + PythonLibFolderName() + ") could not be loaded.\r\n It comes with "
+         "the distribution's python3 and lib" + PythonLibFolderName() + " packages"},
         {"no module", LinkedPythonPrefix(), temp.file("none"),
          "EMBEDDED PYTHON ERROR: Initialized Embedded Python, but failed to import MvqEmbedderModule."},
         {"missing function", LinkedPythonPrefix(),

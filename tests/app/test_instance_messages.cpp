@@ -48,6 +48,15 @@ TEST(InstanceMessages, RoundTrips)
     EXPECT_EQ(decodedClose->message, 1024);
     EXPECT_EQ(decodedClose->wParam, 98);
     EXPECT_EQ(decodedClose->lParam, -99);
+
+    TInstanceMessage acknowledgement;
+    acknowledgement.kind = TInstanceMessage::Acknowledgement;
+    const QByteArray ackPayload = PayloadOf(EncodeInstanceFrame(acknowledgement));
+    EXPECT_EQ(ackPayload, QByteArray("\x03", 1));
+    const auto decodedAck = DecodeInstancePayload(ackPayload);
+    ASSERT_TRUE(decodedAck.has_value());
+    EXPECT_EQ(decodedAck->kind, TInstanceMessage::Acknowledgement);
+    EXPECT_FALSE(DecodeInstancePayload(ackPayload + QByteArray(1, '\0')).has_value());
 }
 
 TEST(InstanceMessages, MalformedPayloadsAreRefused)

@@ -112,6 +112,19 @@ TEST_F(ScriptRunnerTest, ChildGetsPythonThenScriptThenArgumentsInOrder)
     EXPECT_EQ(host.log.front(), "Shelling '" + python + "' with args: " + process.comlineArgs);
 }
 
+// A search term pasted with a NUL byte would reach the script cut short: the run is
+// refused with a clear error and nothing starts.
+TEST_F(ScriptRunnerTest, ArgumentHoldingANulByteIsRefused)
+{
+    std::string output = "stale";
+    EXPECT_FALSE(runner.RunScriptEntry(1, "typed", output, "echo", "L", "",
+                                       ItemArguments(std::string("kept\0cut", 8), "terms", python)));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(process.runs, 0);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_NE(host.errors.front().find("A script argument holds a NUL byte"), std::string::npos) << host.errors.front();
+}
+
 TEST_F(ScriptRunnerTest, WithoutArgumentsTheTailStartsWithABlank)
 {
     std::string output;

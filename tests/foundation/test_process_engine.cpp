@@ -188,6 +188,15 @@ TEST(ProcessEngineRun, RefusesStartsThatCannotWork)
          "working folder /nonexistent/folder: No such file or directory"},
         {"command line too long", ChildProgramPath(), std::string(2000, 'a'), "",
          "Command line is too long", "at most 1999"},
+        // The system would cut each of these at the NUL and start something else.
+        {"NUL in an argument", ChildProgramPath(), std::string("out \"kept\0cut\"", 14), "", start,
+         "An argument holds a NUL byte"},
+        {"NUL in the program name", ChildProgramPath() + std::string("\0x", 2), "", "", start,
+         "Program name holds a NUL byte"},
+        {"NUL in the working folder", ChildProgramPath(), "", std::string("/tmp\0/x", 7), start,
+         "Working folder name holds a NUL byte"},
+        {"quoted name that is not one name", std::string("\"") + ChildProgramPath() + "\" x", "", "", start,
+         "not one program name in double quotes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,17 +276,33 @@ TEST(ProcessEngineRun, EnvironmentAndWorkingFolder)
     EXPECT_EQ(BracketedList(inheriting.lines), "<env MV_INHERITED_MARK=yes>");
 }
 
-TEST(ProcessEngineRun, BareNameIsFoundOnPath)
+// A bare name is looked up on PATH. A name in double quotes (as tool files write names
+// with blanks) is the name without its quotes, on PATH as well as in a folder whose
+// name has a blank.
+TEST(ProcessEngineRun, ProgramNamesBareQuotedOrWithBlanks)
 {
-    RecordingEngine engine;
-    engine.SetAppName("printenv");
-    engine.SetComlineArgs("MV_MARK");
-    engine.SetEnvironmentStrings("MV_MARK=found");
-    ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
-    EXPECT_TRUE(PollWithDeadline(engine));
-    engine.StopProcess(true, -1);
-    EXPECT_EQ(BracketedList(engine.lines), "<found>");
-    EXPECT_EQ(engine.ExitCode(), 0u);
+    TempFolder folder;
+    const std::string blankFolder = folder.path() + "with blank/";
+    ASSERT_EQ(mkdir(blankFolder.c_str(), 0700), 0);
+    const std::string withBlank = blankFolder + "mv child";
+    ASSERT_EQ(symlink(ChildProgramPath(), withBlank.c_str()), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"printenv", "MV_MARK"},
+        {"\"printenv\"", "MV_MARK"},
+        {"\"" + withBlank + "\"", "out found"},
+    };
+    for (const auto& [appName, arguments] : cases) {
+        SCOPED_TRACE(appName);
+        RecordingEngine engine;
+        engine.SetAppName(appName);
+        engine.SetComlineArgs(arguments);
+        engine.SetEnvironmentStrings("MV_MARK=found");
+        ASSERT_TRUE(engine.SpawnProcess()) << engine.TakeErrorText();
+        EXPECT_TRUE(PollWithDeadline(engine));
+        engine.StopProcess(true, -1);
+        EXPECT_EQ(BracketedList(engine.lines), "<found>");
+        EXPECT_EQ(engine.ExitCode(), 0u);
+    }
 }
 
 // The nice value field of /proc/PID/stat, or -100 when unreadable.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,8 +121,17 @@ private slots:
         {
             TAppWindows windows;
             TMainForm& form = *windows.MainForm;
+            // A socket path longer than the system takes: the guard cannot listen.
+            TOneInstance deaf(QStringLiteral("MvTest-deaf-%1-").arg(QCoreApplication::applicationPid()) +
+                              QString(120, QLatin1Char('x')));
+            QVERIFY(deaf.Claim());
+            QVERIFY(!deaf.ListenError().isEmpty());
+            form.AttachOneInstance(&deaf);
             form.StartUp();
             form.StartUp();  // once only
+            QVERIFY2(form.StatusPanelText->text().startsWith(
+                         QStringLiteral("Other copies of Morvanta cannot reach this one: ")),
+                     qPrintable(form.StatusPanelText->text()));
             const QString config = QString::fromStdString(home.file("Documents/Corvandel/Morvanta/"));
             QCOMPARE(form.ConfigFolder, config);
             QCOMPARE(form.ProgramFolder, QString::fromStdString(program.path()));
@@ -410,6 +420,41 @@ private slots:
         QVERIFY(form.isVisible());
         form.HandleCloseRequest(1024, 98, 99);
         QVERIFY(!form.isVisible());
+    }
+
+    // Without these words the desktop's opener, or a log that stopped writing, would
+    // fail without the user ever knowing.
+    void silentFailuresAreToldInTheStatusBar()
+    {
+        TempFolder program;
+        TempFolder logFolder;
+        OverrideProgramFolderForTesting(program.path());
+        const auto resetProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.HelpContentsItem->trigger();
+        const QString missing = QStringLiteral("The help file ") + QString::fromStdString(program.path()) +
+                                QStringLiteral("Morvanta.html was not found.");
+        QCOMPARE(form.StatusPanelText->text(), missing);
+        form.SetStatus(QString());
+        QTest::mouseClick(windows.OptionsForm->ButtonHelp, Qt::LeftButton);
+        QCOMPARE(form.StatusPanelText->text(), missing);
+
+        // A folder where the archive belongs makes the trim fail, which closes the log.
+        const std::string log = logFolder.file("OperationsLog.txt");
+        QVERIFY(QDir().mkpath(QString::fromStdString(log + ".old")));
+        QVERIFY(form.OperationsLog.Open(log, true));
+        form.OperationsLog.SetMaxBytes(60);
+        form.LogMessage(QStringLiteral("a first line that stays below the limit"));
+        QVERIFY(form.OperationsLog.LogFile != nullptr);
+        form.LogMessage(QStringLiteral("a second line that reaches the limit"));
+        QVERIFY(form.OperationsLog.LogFile == nullptr);
+        QCOMPARE(form.StatusPanelText->text(),
+                 QStringLiteral("ERROR: The operations log ") + QString::fromStdString(log) +
+                     QStringLiteral(" could not be trimmed and was closed; no more lines are written to it."));
+        form.SetStatus(QStringLiteral("later"));
+        form.LogMessage(QStringLiteral("a line after the close"));
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("later"));
     }
 
     void aSecondStartIsAnnouncedInTheStatusBar()

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
+#include <future>
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,16 @@
 static QString UniqueName(const char* tag)
 {
     return QStringLiteral("MvTest-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(tag));
+}
+
+// A sender waits for the running copy's acknowledgement, which the running copy
+// sends from its event loop: in one process the sender must wait on another thread.
+static bool SendWhileRunning(const std::function<bool()>& send)
+{
+    std::future<bool> sent = std::async(std::launch::async, send);
+    while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QTest::qWait(10);
+    return sent.get();
 }
 
 class TestOneInstance : public QObject
@@ -33,7 +45,7 @@ private slots:
 
         TOneInstance second(UniqueName("handover"));
         QVERIFY(!second.Claim());
-        QVERIFY(second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}));
+        QVERIFY(SendWhileRunning([&] { return second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}); }));
         QTRY_COMPARE(started.size(), 1);
         QCOMPARE(started.at(0).at(0).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
     }
@@ -43,7 +55,7 @@ private slots:
         TOneInstance running(UniqueName("close"));
         QVERIFY(running.Claim());
         QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
-        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 16, 98, 99));
+        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 16, 98, 99); }));
         QTRY_COMPARE(requests.size(), 1);
         QCOMPARE(requests.at(0).at(0).toInt(), 16);
         QCOMPARE(requests.at(0).at(1).toLongLong(), 98);
@@ -69,7 +81,7 @@ private slots:
         QTRY_COMPARE(garbage.state(), QLocalSocket::UnconnectedState);
 
         // The server still answers well-formed requests afterwards.
-        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 1024, 98, 99));
+        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 1024, 98, 99); }));
         QTRY_COMPARE(requests.size(), 1);
     }
 
@@ -85,8 +97,27 @@ private slots:
         QVERIFY(running.Claim());
         QVERIFY(running.ListenError().isEmpty());
         QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
-        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 16, 0, 0));
+        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 16, 0, 0); }));
         QTRY_COMPARE(requests.size(), 1);
+    }
+
+    // A running copy that hangs still accepts the connection (the system queues it),
+    // but never acknowledges: the hand-over fails within a few seconds, and the
+    // second copy can name the process that holds the lock.
+    void aRunningCopyThatDoesNotAnswerIsNamed()
+    {
+        TOneInstance hung(UniqueName("hung"));
+        QVERIFY(hung.Claim());
+        TOneInstance second(UniqueName("hung"));
+        QVERIFY(!second.Claim());
+        QElapsedTimer waited;
+        waited.start();
+        QVERIFY(!second.HandOverParameters({QStringLiteral("x")}));  // this thread runs no events
+        QVERIFY(waited.elapsed() < 3 * TOneInstance::AcknowledgementTimeoutMs);
+        QCOMPARE(second.LockHolderProcessId(), QCoreApplication::applicationPid());
+        const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), second.LockHolderProcessId());
+        QVERIFY2(message.contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())),
+                 qPrintable(message));
     }
 
     void noRunningCopyMeansTheHandOverFails()
@@ -102,9 +133,11 @@ private slots:
         QSignalSpy ending(&signalsToQt, &TSessionEndSignals::SessionEnding);
         ::raise(SIGTERM);
         ::raise(SIGHUP);
-        QTRY_COMPARE(ending.size(), 2);
+        ::raise(SIGINT);
+        QTRY_COMPARE(ending.size(), 3);
         QCOMPARE(ending.at(0).at(0).toInt(), SIGTERM);
         QCOMPARE(ending.at(1).at(0).toInt(), SIGHUP);
+        QCOMPARE(ending.at(2).at(0).toInt(), SIGINT);
     }
 };
 

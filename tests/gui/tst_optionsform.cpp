@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <filesystem>
 
 #include "Kvutils_win_mini.h"
+#include "Main_python.h"
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
 #include "QzOptionsTreeUnit.h"
@@ -224,15 +226,45 @@ private slots:
         QCOMPARE(help.count(), 1);
     }
 
+    // Every text a user reads in the dialog sends a Linux user to Linux fixes, and the
+    // cache hint counts a day and a week right.
+    void textsNameNoWindowsFacilityNorPython2()
+    {
+        TOptionsForm form;
+        QStringList texts;
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            texts << label->text() << label->toolTip();
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            texts << button->text() << button->toolTip();
+        for (const QLineEdit* edit : form.findChildren<QLineEdit*>())
+            texts << edit->toolTip();
+        for (const QComboBox* combo : form.findChildren<QComboBox*>())
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+        for (int mode = 0; mode < form.ComboBoxWhichPythonMode->count(); ++mode) {
+            form.ComboBoxWhichPythonMode->setCurrentIndex(mode);
+            texts << form.LabelPythonExePath->text();
+        }
+        const QString all = texts.join(QLatin1Char('\n'));
+        for (const char* wrong : {"Python.exe", "python.exe", "Python 2", "Python2", "DLL", "dll", "Windows", ".exe",
+                                  "70560", "2.7"})
+            QVERIFY2(!all.contains(QLatin1String(wrong)), wrong);
+        QVERIFY(all.contains(QStringLiteral("1440 (1 day), or 10080 (1 week)")));
+        QVERIFY(all.contains(QStringLiteral("Tools/Python3")));
+    }
+
     void pythonPathLabelFollowsTheMode_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("pathUsed");
-        QTest::newRow("python3 program") << 0 << QStringLiteral("Path to Python.exe; or to directory containing it.") << true;
+        // Linux users are sent to python3 and the linked version, never to a Windows file.
+        const QString version = QString::fromStdString(PythonLibFolderName());
+        QTest::newRow("python3 program") << 0 << QStringLiteral("Path to python3; or to directory containing it.") << true;
         QTest::newRow("embedded")
-            << 1 << QStringLiteral("Path to -->version 2.7<-- Python.exe or to directory containing Lib and libs.") << true;
-        QTest::newRow("scripts directly") << 2 << QStringLiteral("Path to Python.exe not used for this option.") << false;
+            << 1 << QStringLiteral("Path to -->version %1<-- python3 or to directory containing lib/%2.")
+                        .arg(version.mid(6), version) << true;
+        QTest::newRow("scripts directly") << 2 << QStringLiteral("Path to python3 not used for this option.") << false;
     }
 
     void pythonPathLabelFollowsTheMode()

@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -36,11 +38,22 @@ public:
         return qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/morvanta");
     }
 
-    void Start(QProcess& process) const
+    // The program from the build, or a copy in a folder of the test's own (where a
+    // key file beside it cannot disturb other tests).
+    void Start(QProcess& process, const QString& program = ProgramPath(),
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel) const
     {
         process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(ProgramPath(), {});
+        process.setProcessChannelMode(channels);
+        process.start(program, {});
+    }
+
+    // Starts the program and waits until its log has its start banner.
+    bool StartUntilLogged(QProcess& process) const
+    {
+        Start(process);
+        return process.waitForStarted() &&
+               QTest::qWaitFor([this] { return Log().contains(QStringLiteral("::: [ Starting ")); }, 30000);
     }
 
     QString Log() const
@@ -73,6 +86,26 @@ private:
     QProcessEnvironment m_environment;
 };
 
+int SignalNamed(const QString& name)
+{
+    if (name == QStringLiteral("SIGHUP"))
+        return SIGHUP;
+    if (name == QStringLiteral("SIGINT"))
+        return SIGINT;
+    return SIGTERM;
+}
+
+// Puts a FIFO or a link to /dev/zero at path: an ordinary reader would wait on the
+// first for good and never finish the second.
+bool MakeSpecialFile(const QString& path, const QString& kind)
+{
+    QFile::remove(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QStringLiteral("FIFO"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    return ::symlink("/dev/zero", name.constData()) == 0;
+}
+
 class TestProgramStartup : public QObject
 {
     Q_OBJECT
@@ -81,15 +114,89 @@ private slots:
     void initTestCase()
     {
         QVERIFY2(QFile::exists(ProgramRun::ProgramPath()), qPrintable(ProgramRun::ProgramPath()));
+        // A program folder of this test's own, for a key file beside the program: the
+        // program file (linked when it can be) and the embedder module it starts with.
+        m_programFolder = QString::fromStdString(m_ownProgram.path());
+        m_ownProgramPath = m_programFolder + QStringLiteral("morvanta");
+        const QByteArray built = QFile::encodeName(ProgramRun::ProgramPath());
+        if (::link(built.constData(), QFile::encodeName(m_ownProgramPath).constData()) != 0)
+            QVERIFY(QFile::copy(ProgramRun::ProgramPath(), m_ownProgramPath));
+        const QString module = QStringLiteral("Tools/scripts/mvqembedder.py");
+        QVERIFY(QDir().mkpath(m_programFolder + QStringLiteral("Tools/scripts")));
+        QVERIFY(QFile::copy(qEnvironmentVariable("MV_PROGRAM_DIR") + QLatin1Char('/') + module, m_programFolder + module));
+    }
+
+    void specialFilesDoNotHoldTheStartUp_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("FIFO");
+        QTest::newRow("link to /dev/zero") << QStringLiteral("link to /dev/zero");
+    }
+
+    // The key file beside the program and the operations log are both special files.
+    // The key file reads as one without keys, so the per-user folder is made; the log
+    // cannot be opened, so its start-up message waits, and SIGTERM ends it through
+    // the normal close (exit code 0, not the signal).
+    void specialFilesDoNotHoldTheStartUp()
+    {
+        QFETCH(QString, kind);
+        ProgramRun run;
+        const QString keyFile = m_programFolder + QStringLiteral("ConfigDir.ini");
+        const auto removeKeyFile = qScopeGuard([&keyFile] { QFile::remove(keyFile); });
+        QVERIFY(MakeSpecialFile(keyFile, kind));
+        QVERIFY(QDir().mkpath(run.ConfigFolder()));
+        QVERIFY(MakeSpecialFile(run.ConfigFolder() + QStringLiteral("OperationsLog.txt"), kind));
+        QProcess program;
+        run.Start(program, m_ownProgramPath);
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(run.ConfigFolder() + QStringLiteral("Temp/Cache")).exists(), 30000);
+        QVERIFY(!program.waitForFinished(300));  // waits for the user, not in a read
+
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        QVERIFY2(program.waitForFinished(30000), "the program still hangs in its start-up");
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // A running copy that does not answer (here: stopped) must not swallow a second
+    // start: the second copy names the process and ends with an error. SIGINT then
+    // closes the first copy as SIGTERM would.
+    void aSecondStartIsNotSilentWhenTheFirstDoesNotAnswer()
+    {
+        ProgramRun run;
+        QProcess first;
+        QVERIFY(run.StartUntilLogged(first));
+        const auto firstPid = static_cast<pid_t>(first.processId());
+        ::kill(firstPid, SIGSTOP);
+
+        QProcess second;
+        run.Start(second, ProgramRun::ProgramPath(), QProcess::SeparateChannels);
+        QVERIFY(second.waitForStarted());
+        QByteArray errors;
+        QTRY_VERIFY_WITH_TIMEOUT((errors += second.readAllStandardError()).contains("does not answer"), 30000);
+        ::kill(firstPid, SIGCONT);
+        // The message names the process that holds the lock; the copy then waits in a
+        // message box, which SIGTERM ends.
+        QVERIFY2(errors.contains("(process " + QByteArray::number(firstPid) + ")"), errors.constData());
+        QCOMPARE(second.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+
+        ::kill(firstPid, SIGINT);
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 1);
     }
 
     void closeRequestEndsTheProgramWithBothBanners()
     {
         ProgramRun run;
         QProcess program;
-        run.Start(program);
-        QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")), 30000);
+        QVERIFY(run.StartUntilLogged(program));
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Starting Morvanta v.1.11.01 on ")));
         QVERIFY(run.Log().section(QStringLiteral("\r\n"), 0, 0).endsWith(QStringLiteral(" ] :::")));
         for (const char* folder : {"ProjectData", "Backups", "Temp", "Temp/Cache"})
             QVERIFY2(QDir(run.ConfigFolder() + QString::fromLatin1(folder)).exists(), folder);
@@ -112,9 +219,7 @@ private slots:
     {
         ProgramRun run;
         QProcess first;
-        run.Start(first);
-        QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(run.Log().contains(QStringLiteral("::: [ Starting ")), 30000);
+        QVERIFY(run.StartUntilLogged(first));
 
         QProcess second;
         run.Start(second);
@@ -136,6 +241,7 @@ private slots:
         QTest::addColumn<QString>("ending");
         QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
         QTest::newRow("SIGHUP") << QStringLiteral("SIGHUP");
+        QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
         QTest::newRow("close request") << QStringLiteral("close request");
     }
 
@@ -159,7 +265,7 @@ private slots:
         if (ending == QStringLiteral("close request"))
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
         else
-            ::kill(static_cast<pid_t>(program.processId()), ending == QStringLiteral("SIGTERM") ? SIGTERM : SIGHUP);
+            ::kill(static_cast<pid_t>(program.processId()), SignalNamed(ending));
         QVERIFY2(program.waitForFinished(30000), "the program still waits in its start-up message");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
@@ -189,6 +295,11 @@ private slots:
             QVERIFY(settings.contains("\r\nCheckBox_FirstUse.Checked=\"False\"\r\n"));
         }
     }
+
+private:
+    TempFolder m_ownProgram;
+    QString m_programFolder;
+    QString m_ownProgramPath;
 };
 
 QTEST_GUILESS_MAIN(TestProgramStartup)

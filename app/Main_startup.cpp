@@ -12,6 +12,7 @@
 #include "CloseRequest.h"
 #include "KvConfigDir.h"
 #include "Kvutils_win_mini.h"
+#include "Main_scripting.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
@@ -204,6 +205,9 @@ void TMainForm::RequestExit()
 
 void TMainForm::ShutDownScripting()
 {
+    // Closing during a run (a close request, the session's end) stops its script.
+    if (Scripting)
+        Scripting->Runner().AbortRun();
     OperationsLog.EndEchoUpdate();
     SetEmbeddedPythonEnabled(false);
 }

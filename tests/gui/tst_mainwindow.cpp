@@ -324,6 +324,7 @@ private slots:
         TAppWindows windows;
         TMainForm& form = *windows.MainForm;
         form.TempFolder = QString::fromStdString(temp.path());
+        form.ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.BeginPhase(QStringLiteral("Searching"), true, QString());

@@ -75,27 +75,26 @@ private:
 
     struct AbortedRun {
         bool succeeded = true;
-        int ticks = 0;               // of a 20 ms timer while the script ran
-        qint64 abortToEnd = -1;      // milliseconds from the abort to the run's end
+        qint64 abortToEnd = -1; // milliseconds from the abort to the run's end
     };
 
-    // Runs the script and aborts it after a moment, as the progress dialog's Abort does.
+    // Runs the script and aborts it, as the progress dialog's Abort does, on the tenth
+    // tick of a 20 ms timer: the run ends only if the interface answers meanwhile.
     AbortedRun RunAndAbort(const std::string& id)
     {
         AbortedRun run;
         QElapsedTimer clock;
         qint64 abortedAt = -1;
+        int ticks = 0;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&run] { ++run.ticks; });
-        QTimer abort;
-        abort.setSingleShot(true);
-        connect(&abort, &QTimer::timeout, [&] {
-            abortedAt = clock.elapsed();
-            scripts->AbortRun();
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 10) {
+                abortedAt = clock.elapsed();
+                scripts->AbortRun();
+            }
         });
         clock.start();
         ticker.start(20);
-        abort.start(400);
         std::string output;
         run.succeeded = Run(id, output);
         if (abortedAt >= 0)
@@ -245,7 +244,6 @@ private slots:
         const AbortedRun run = RunAndAbort(script);
         QVERIFY(!run.succeeded);
         QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 2000, qPrintable(QString::number(run.abortToEnd)));
-        QVERIFY2(run.ticks >= 10, qPrintable(QString::number(run.ticks)));
 
         std::string output;
         QVERIFY2(Run("echo", output), LastError().c_str());

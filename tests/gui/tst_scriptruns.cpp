@@ -73,6 +73,14 @@ private:
 
     std::string LastError() const { return host.errors.empty() ? std::string() : host.errors.back(); }
 
+    // The error a run of the script reports; a run that succeeds or leaves output has none.
+    std::string ErrorOfFailingRun(const std::string& id)
+    {
+        std::string output = "stale";
+        const bool succeeded = Run(id, output);
+        return succeeded || !output.empty() ? std::string() : LastError();
+    }
+
     struct AbortedRun {
         bool succeeded = true;
         qint64 abortToEnd = -1; // milliseconds from the abort to the run's end
@@ -201,9 +209,7 @@ private slots:
     {
         QFETCH(int, mode);
         UseMode(mode);
-        std::string output;
-        QVERIFY(!Run("toolerror", output));
-        const std::string error = LastError();
+        const std::string error = ErrorOfFailingRun("toolerror");
         QVERIFY2(Contains(error, "printed before the error"), error.c_str());
         QVERIFY2(Contains(error, "SCRIPT REPORTS FATAL ERROR: Site not reachable\r\nsecond line\r\n"), error.c_str());
     }
@@ -282,14 +288,13 @@ private slots:
     {
         QFETCH(int, mode);
         UseMode(mode);
-        std::string output;
-        QVERIFY(!Run("loud", output));
-        const std::string error = LastError();
+        const std::string error = ErrorOfFailingRun("loud");
         QVERIFY2(error.size() < 300 * 1024, qPrintable(QString::number(error.size())));
         QVERIFY(Contains(error, "loud start") && Contains(error, "loud end"));
         QVERIFY(Contains(error, " bytes of output left out ...]"));
         for (const std::string& entry : host.log)
             QVERIFY2(entry.size() < 300 * 1024, qPrintable(QString::number(entry.size())));
+        std::string output;
         QVERIFY2(Run("echo", output), LastError().c_str());
     }
 

@@ -5,18 +5,27 @@
 
 #include "EmbeddedPython.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
 #include "Main_python.h"
+#include "PythonHomeProbe.h"
+#include "WorkerWait.h"
 
 namespace {
 
 const char* const kModuleName = "mvqembedder";
 const char* const kRunFunctionName = "MvqGlobalCi_RunSimScriptFunc";
 const char* const kCommunicateFunctionName = "MvqGlobalCi_Communicate";
+
+const char* const kStillHeldReport =
+    "The embedded Python interpreter is still held by a script that did not stop when it was aborted. Scripts run "
+    "as separate python3 processes until that script ends or the program is restarted.";
 
 const char* const kNoHomeReport =
     "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python directory was "
@@ -116,7 +125,83 @@ struct TEmbeddedPython::Handles {
     }
 };
 
+// One call into the module on a worker thread. Shared with the worker and the thread
+// that interrupts it, since either may outlive the bridge's interest in it.
+struct TEmbeddedPython::RunningCall {
+    std::shared_ptr<TWorkerWait> done = std::make_shared<TWorkerWait>();
+    std::atomic<unsigned long> pythonThreadId{0};
+    std::atomic<bool> interrupterEnded{true};
+    std::thread worker;
+    std::thread interrupter;
+    // Written by the worker before it finishes.
+    bool raised = false;
+    bool returnedText = false;
+    std::string answer;
+
+    // Both threads have left the interpreter.
+    bool Ended() const { return done->Finished() && interrupterEnded; }
+
+    void Join()
+    {
+        if (worker.joinable())
+            worker.join();
+        if (interrupter.joinable())
+            interrupter.join();
+    }
+
+    void Detach()
+    {
+        if (worker.joinable())
+            worker.detach();
+        if (interrupter.joinable())
+            interrupter.detach();
+    }
+};
+
 namespace {
+
+// The worker's side of a call: its own thread state, the call, and the error printed
+// to the process's standard error as a call on the user-interface thread would.
+void RunCallOnWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call, PyObject* function,
+                     const std::string& first, const std::string& second)
+{
+    const PyGILState_STATE gil = PyGILState_Ensure();
+    call->pythonThreadId = PyThread_get_thread_ident();
+    PyObject* arguments = Py_BuildValue("(NN)", MakeText(first), MakeText(second));
+    PyObject* result = arguments != nullptr ? PyObject_CallObject(function, arguments) : nullptr;
+    call->raised = result == nullptr;
+    if (result != nullptr)
+        call->returnedText = TakeText(result, call->answer);
+    if (PyErr_Occurred() != nullptr) {
+        // Printing a pending SystemExit would end the program.
+        if (PyErr_ExceptionMatches(PyExc_SystemExit))
+            PyErr_Clear();
+        else
+            PyErr_Print();
+    }
+    Py_XDECREF(result);
+    Py_XDECREF(arguments);
+    PyGILState_Release(gil);
+    call->done->Finish();
+}
+
+// Raises KeyboardInterrupt in the worker. It waits for the interpreter's lock, which a
+// script stuck in a C call may never give up, so it runs on its own thread.
+void InterruptWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
+{
+    for (;;) {
+        const PyGILState_STATE gil = PyGILState_Ensure();
+        const unsigned long id = call->pythonThreadId;
+        if (!call->done->Finished() && id != 0)
+            PyThreadState_SetAsyncExc(id, PyExc_KeyboardInterrupt);
+        PyGILState_Release(gil);
+        if (id != 0 || call->done->Finished())
+            break;
+        // The worker has not taken its thread state yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    call->interrupterEnded = true;
+}
 
 // Holds the interpreter's lock for one call from the user-interface thread.
 class GilHold
@@ -142,6 +227,8 @@ TEmbeddedPython::~TEmbeddedPython()
 {
     if (m_enabled)
         ShutdownEmbeddedPython();
+    else
+        ReleaseStuckInterpreter(); // a script still held is left to the end of the process
 }
 
 std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
@@ -163,6 +250,10 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 bool TEmbeddedPython::InitEmbeddedPython()
 {
     m_enabled = false;
+    if (!ReleaseStuckInterpreter()) {
+        ReportEmbeddedPythonError(kStillHeldReport, false);
+        return false;
+    }
     const std::string home = StripOuterSlashes(m_host.EmbeddedPythonHome());
     if (home.empty()) {
         ReportEmbeddedPythonError(kNoHomeReport, true);
@@ -172,6 +263,8 @@ bool TEmbeddedPython::InitEmbeddedPython()
         ReportEmbeddedPythonError(LibraryNotLoadedReport(), true);
         return false;
     }
+    if (!HomeProven(home))
+        return false;
     try {
         if (StartInterpreter(home) && LoadEmbedderModule())
             AnnounceModule(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
@@ -185,6 +278,20 @@ bool TEmbeddedPython::InitEmbeddedPython()
     if (m_enabled)
         m_reinitialise = false;
     return m_enabled;
+}
+
+bool TEmbeddedPython::HomeProven(const std::string& home)
+{
+    if (home == m_provenHome)
+        return true;
+    const PythonHomeProof proof = ProvePythonHome(home, LinkedPythonPrefix());
+    if (!proof.started) {
+        m_host.LogMessage("A separate Python start with the home " + home + " failed: " + proof.report);
+        ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
+        return false;
+    }
+    m_provenHome = home;
+    return true;
 }
 
 bool TEmbeddedPython::StartInterpreter(const std::string& home)
@@ -293,6 +400,15 @@ bool TEmbeddedPython::LoadEmbedderModule()
 
 bool TEmbeddedPython::ShutdownEmbeddedPython()
 {
+    // The running script's call is still on the stack below this one: it is
+    // interrupted, and the stop follows once its wait has ended.
+    if (m_call) {
+        m_stopAfterCall = true;
+        InterruptScript();
+        return false;
+    }
+    if (!ReleaseStuckInterpreter())
+        return false;
     m_reinitialise = false;
     if (m_handles->communicateFunction != nullptr && !CommunicateIsOk("DeInitialize", ""))
         ReportEmbeddedPythonError("Failed to call Python_Run_CommunicateFunc_IsOk(\"DeInitialize\").", false);
@@ -302,6 +418,8 @@ bool TEmbeddedPython::ShutdownEmbeddedPython()
 
 void TEmbeddedPython::StopInterpreter()
 {
+    if (m_stuck)
+        return; // CPython cannot stop while a thread runs inside it
     if (m_handles->mainThread != nullptr) {
         PyEval_RestoreThread(m_handles->mainThread);
         m_handles->mainThread = nullptr;
@@ -381,22 +499,100 @@ bool TEmbeddedPython::CommunicateIsOk(const std::string& command, const std::str
 }
 
 bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::string& arguments,
-                                        std::string& output)
+                                        std::string& output, const std::string& workingFolder)
 {
     output.clear();
+    if (m_call)
+        return false; // one script at a time, even from an event handler during the wait
     if (m_reinitialise)
         SetEmbeddedPythonEnabled(false);
     if (!SetEmbeddedPythonEnabled(true))
         return false;
+    if (!workingFolder.empty())
+        Communicate("SetWorkingFolder", workingFolder);
     static const CallReports reports = {
         "Failed to create argument 1 for invoking Python_Run_MvqEmbedderRunSimFunc.", false,
         "Failed to create argument 2 for invoking Python_Run_MvqEmbedderRunSimFunc.",
         "Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_RunSim.", false};
-    if (!CallModule(m_handles->runFunction, program, arguments, output, reports)) {
+    if (!CallModuleOnWorker(m_handles->runFunction, program, arguments, output, reports)) {
         output.clear();
         return false;
     }
     return true;
+}
+
+bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& first, const std::string& second,
+                                         std::string& answer, const CallReports& reports)
+{
+    if (function == nullptr) {
+        ReportEmbeddedPythonError(reports.call, reports.showCall);
+        m_reinitialise = true;
+        return false;
+    }
+    auto call = std::make_shared<RunningCall>();
+    m_call = call;
+    call->worker = std::thread(RunCallOnWorker, call, static_cast<PyObject*>(function), first, second);
+    const bool ended = call->done->Wait();
+    m_call.reset();
+    if (!ended) {
+        GiveUpOnCall(call);
+        return false;
+    }
+    // Neither thread can wait long now: the worker has left the interpreter and this
+    // thread holds none of it.
+    call->Join();
+    const bool success = call->returnedText;
+    if (success)
+        answer = call->answer;
+    else
+        m_reinitialise = true;
+    if (call->raised)
+        ReportEmbeddedPythonError(reports.call, reports.showCall); // the traceback is printed already
+    if (m_stopAfterCall) {
+        m_stopAfterCall = false;
+        ShutdownEmbeddedPython();
+    }
+    return success;
+}
+
+void TEmbeddedPython::InterruptScript()
+{
+    if (!m_call || m_call->interrupter.joinable())
+        return;
+    m_call->interrupterEnded = false;
+    m_call->interrupter = std::thread(InterruptWorker, m_call);
+    m_call->done->LimitWait(InterruptGraceMilliseconds);
+}
+
+void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
+{
+    call->Detach();
+    m_stuck = call;
+    m_stopAfterCall = false;
+    m_enabled = false;
+    m_reinitialise = true;
+    ReportEmbeddedPythonError("The script did not stop when it was aborted; it is left running inside the embedded "
+                              "Python interpreter.",
+                              false);
+    m_host.SetStatus(kStillHeldReport);
+}
+
+bool TEmbeddedPython::ReleaseStuckInterpreter()
+{
+    if (!m_stuck)
+        return true;
+    if (!m_stuck->Ended())
+        return false;
+    m_stuck.reset();
+    m_host.LogMessage("The script that did not stop when it was aborted has ended; the embedded Python "
+                      "interpreter it held is stopped.");
+    StopInterpreter();
+    return true;
+}
+
+bool TEmbeddedPython::HeldByStuckScript()
+{
+    return !ReleaseStuckInterpreter();
 }
 
 std::string TEmbeddedPython::TakeEmbeddedOutput()

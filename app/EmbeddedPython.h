@@ -2,8 +2,20 @@
 
 // The embedded CPython interpreter that runs embeddable scripts without a process start
 // per script. It imports our module "mvqembedder" from the scripts folder and talks to
-// its two functions. Only this class's source file sees the Python C API; everything
-// here runs on the user-interface thread.
+// its two functions. Only this class's source file sees the Python C API; its members
+// are called on the user-interface thread.
+//
+// A script runs on a worker thread of its own while the calling thread waits with its
+// events flowing (TWorkerWait), so the windows answer and Abort reaches
+// InterruptScript. The interruption raises KeyboardInterrupt inside the script; the
+// call then fails like any script that raised. A script that does not end within a
+// short grace after that (it catches the exception, or sits in a long C call) is given
+// up on: its worker is left inside the interpreter, which can then neither run another
+// script nor be stopped, since CPython cannot stop while a thread runs in it. Until
+// that script ends the bridge is off, says why, and a fresh start is refused; scripts
+// meanwhile run as python3 children (TScriptRunner). Once it ends, the next start
+// stops the old interpreter and begins a new one. At program end a script that is
+// still held is left to the end of the process.
 
 #include <memory>
 #include <string>
@@ -41,8 +53,16 @@ public:
 
     std::string Communicate(const std::string& command, const std::string& argument);
     bool CommunicateIsOk(const std::string& command, const std::string& argument);
-    // Runs a script as from a command line; false when the module did not return a text.
-    bool RunEmbeddedScript(const std::string& program, const std::string& arguments, std::string& output);
+    // Runs a script as from a command line, in workingFolder when one is given; false
+    // when the module did not return a text, or the script was interrupted.
+    bool RunEmbeddedScript(const std::string& program, const std::string& arguments, std::string& output,
+                           const std::string& workingFolder = "");
+    // From an event handler while RunEmbeddedScript waits: interrupts the script and
+    // gives it InterruptGraceMilliseconds to end. Nothing when no script runs.
+    void InterruptScript();
+    static constexpr int InterruptGraceMilliseconds = 1500;
+    // A script given up on after an interruption still runs inside the interpreter.
+    bool HeldByStuckScript();
     // What scripts printed since the last call.
     std::string TakeEmbeddedOutput();
     void ReportEmbeddedPythonError(const std::string& text, bool show);
@@ -53,6 +73,9 @@ public:
 
     // The module search path the interpreter will use before its own path, in order.
     static std::string SearchPathPrefix(const std::string& home, const std::string& scriptsFolder);
+
+    // A call on a worker thread; defined with the bridge's code.
+    struct RunningCall;
 
 private:
     struct Handles;
@@ -73,9 +96,21 @@ private:
     };
     bool CallModule(void* function, const std::string& first, const std::string& second, std::string& answer,
                     const CallReports& reports);
+    // CallModule's work on a worker thread, waited for with events flowing.
+    bool CallModuleOnWorker(void* function, const std::string& first, const std::string& second,
+                            std::string& answer, const CallReports& reports);
+    void GiveUpOnCall(const std::shared_ptr<RunningCall>& call);
+    bool HomeProven(const std::string& home);
+    // False while a script given up on is still inside the interpreter; once it has
+    // ended, stops that interpreter and returns true.
+    bool ReleaseStuckInterpreter();
 
     TEmbeddedPythonHost& m_host;
     std::unique_ptr<Handles> m_handles;
     bool m_enabled = false;
     bool m_reinitialise = false;
+    std::shared_ptr<RunningCall> m_call;  // the script running now
+    std::shared_ptr<RunningCall> m_stuck; // the script given up on, while it runs
+    bool m_stopAfterCall = false;         // a stop was asked for while a script ran
+    std::string m_provenHome;             // the last home a separate start proved
 };

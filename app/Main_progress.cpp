@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QTimer>
 
+#include "Main_scripting.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "ProgressRules.h"
@@ -21,6 +22,9 @@ qint64 SteadyClockMilliseconds()
 void TMainForm::RequestAbort()
 {
     AbortFlag = true;
+    // A script that runs now is stopped too; the flag alone only holds the next one.
+    if (Scripting)
+        Scripting->Runner().AbortRun();
 }
 
 void TMainForm::ClearAbort()

@@ -25,6 +25,11 @@ QString FromStd(const std::string& text)
 
 // ---- The runner port ----
 
+TTovAppRunnerScriptPort::TTovAppRunnerScriptPort(TTovAppRunner& runner) : m_runner(runner)
+{
+    m_runner.SetKillTimeout(StopGraceMilliseconds);
+}
+
 void TTovAppRunnerScriptPort::SetTempDir(const std::string& folder)
 {
     m_runner.SetTempDir(FromStd(folder));
@@ -48,6 +53,11 @@ void TTovAppRunnerScriptPort::SetComlineArgs(const std::string& arguments)
 bool TTovAppRunnerScriptPort::RunProcess()
 {
     return m_runner.RunProcess();
+}
+
+void TTovAppRunnerScriptPort::StopRun()
+{
+    m_runner.StopRun();
 }
 
 bool TTovAppRunnerScriptPort::AnyErrors()

@@ -13,6 +13,7 @@
 #include "KvConfigDir.h"
 #include "Main_clientsave.h"
 #include "Kvutils_win_mini.h"
+#include "Main_scripting.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
@@ -239,6 +240,9 @@ void TMainForm::RequestExit()
 
 void TMainForm::ShutDownScripting()
 {
+    // Closing during a run (a close request, the session's end) stops its script.
+    if (Scripting)
+        Scripting->Runner().AbortRun();
     OperationsLog.EndEchoUpdate();
     SetEmbeddedPythonEnabled(false);
 }

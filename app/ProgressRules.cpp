@@ -57,3 +57,16 @@ QStringList SplitLogParagraphs(const QString& text)
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     return rest.split(lineEnd);
 }
+
+QString AbortCaptionText(const QString& text)
+{
+    QString line;
+    for (const QString& paragraph : SplitLogParagraphs(text)) {
+        line = paragraph.simplified();
+        if (!line.isEmpty())
+            break;
+    }
+    if (line.size() <= AbortCaptionLength)
+        return line;
+    return line.left(AbortCaptionLength - 2) + QStringLiteral("..");
+}

@@ -39,5 +39,10 @@ QString PhaseEndText(bool succeeded, const QString& phaseName);
 double ProgressStepSize(int steps);
 // The step text cut to its first 160 characters.
 QString ProgressPositionText(const QString& text);
+// The Abort button's caption for an error text: its first line that holds more than
+// blanks, cut to AbortCaptionLength characters with ".." when longer. The whole text
+// goes to the log, where it scrolls.
+constexpr int AbortCaptionLength = 60;
+QString AbortCaptionText(const QString& text);
 // A log text without its trailing line ends, as one paragraph per line.
 QStringList SplitLogParagraphs(const QString& text);

@@ -112,7 +112,14 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     }
 
     const std::string pythonExe = m_host.PythonExePath();
-    const ScriptStart start = ChooseScriptStart(m_host.InterpreterMode(), program, embeddable, pythonExe);
+    int mode = m_host.InterpreterMode();
+    // An interpreter held by a script that ignored its abort cannot run another one.
+    if (mode == PythonModeEmbedded && m_embedded.HeldByStuckScript()) {
+        m_host.LogMessage("The embedded Python interpreter is held by an aborted script; running '" + program +
+                          "' as a separate process.");
+        mode = PythonModeChildProcess;
+    }
+    const ScriptStart start = ChooseScriptStart(mode, program, embeddable, pythonExe);
     ScriptVariableValues values;
     values.toolsFolder = folders.toolsFolder;
     values.configFolder = folders.configFolder;
@@ -143,15 +150,7 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
 
     bool success = false;
     if (start == ScriptStart::Embedded) {
-        ClearCaptured();
-        LogScriptCall("Embedded execution of '" + runProgram + "' with args: " + runArguments);
-        std::string returned;
-        success = m_embedded.RunEmbeddedScript(runProgram, runArguments, returned);
-        AppendCaptured(returned);
-        const std::string extra = m_embedded.TakeEmbeddedOutput();
-        if (!extra.empty())
-            AppendCaptured("\r\n" + extra);
-        m_host.ProcessPendingEvents();
+        success = RunEmbedded(runProgram, runArguments, folders.tempFolder);
     } else {
         success = ShellScript(runProgram, runArguments);
     }
@@ -189,6 +188,30 @@ std::string TScriptRunner::FailureText(bool shelled, const std::string& program,
     return error;
 }
 
+bool TScriptRunner::RunEmbedded(const std::string& program, const std::string& arguments,
+                                const std::string& workingFolder)
+{
+    ClearCaptured();
+    LogScriptCall("Embedded execution of '" + program + "' with args: " + arguments);
+    std::string returned;
+    // The same working folder as a child's, so relative files land in the same place.
+    const bool success = m_embedded.RunEmbeddedScript(program, arguments, returned, workingFolder);
+    AppendCaptured(returned);
+    if (m_embedded.IsEnabled()) {
+        const std::string extra = m_embedded.TakeEmbeddedOutput();
+        if (!extra.empty())
+            AppendCaptured("\r\n" + extra);
+    }
+    m_host.ProcessPendingEvents();
+    return success;
+}
+
+void TScriptRunner::AbortRun()
+{
+    m_process.StopRun();
+    m_embedded.InterruptScript();
+}
+
 bool TScriptRunner::ShellScript(const std::string& program, const std::string& arguments)
 {
     const TScriptFolders folders = m_host.ScriptFolders();
@@ -216,7 +239,7 @@ void TScriptRunner::ReportRunnerError()
 std::string TScriptRunner::CapturedOutput() const
 {
     std::lock_guard<std::mutex> hold(m_capturedLock);
-    return m_captured;
+    return m_captured.Text();
 }
 
 void TScriptRunner::LogScriptCall(const std::string& text)
@@ -227,11 +250,11 @@ void TScriptRunner::LogScriptCall(const std::string& text)
 void TScriptRunner::ClearCaptured()
 {
     std::lock_guard<std::mutex> hold(m_capturedLock);
-    m_captured.clear();
+    m_captured.Clear();
 }
 
 void TScriptRunner::AppendCaptured(const std::string& text)
 {
     std::lock_guard<std::mutex> hold(m_capturedLock);
-    m_captured += text;
+    m_captured.Append(text);
 }

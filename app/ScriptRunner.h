@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+#include "BoundedText.h"
+
 class TEmbeddedPython;
 class TKvFileToolManager;
 
@@ -25,6 +27,9 @@ public:
     // Starts the program and returns when its end has been processed; output lines
     // reach TScriptRunner::TovAppRunnerProcessLineV2 meanwhile.
     virtual bool RunProcess() = 0;
+    // From an event handler while RunProcess waits: ends the child's process group,
+    // after which RunProcess returns.
+    virtual void StopRun() = 0;
     virtual bool AnyErrors() = 0;
     virtual uint32_t ExitCode() = 0;
     // The runner's error text; reading empties it.
@@ -87,11 +92,15 @@ public:
                           const std::string& input, std::string& output, bool embeddable,
                           const std::string& toolFolder);
     bool ShellScript(const std::string& program, const std::string& arguments);
+    // Abort, the program's close or the session's end while a script runs: stops the
+    // child or interrupts the embedded script, so the run fails soon. Nothing when idle.
+    void AbortRun();
 
     // The runner's OnProcessLineV2 (worker thread) and OnError (user-interface thread).
     void TovAppRunnerProcessLineV2(const std::string& line);
     void ReportRunnerError();
 
+    // What the script printed, its head and tail only once it grows past a bound.
     std::string CapturedOutput() const;
     void LogScriptCall(const std::string& text);
 
@@ -102,6 +111,7 @@ private:
     void ClearCaptured();
     void AppendCaptured(const std::string& text);
     std::string FailureText(bool shelled, const std::string& program, const std::string& arguments);
+    bool RunEmbedded(const std::string& program, const std::string& arguments, const std::string& workingFolder);
 
     TKvFileToolManager& m_catalogue;
     TScriptProcessRunner& m_process;
@@ -109,5 +119,5 @@ private:
     TScriptRunHost& m_host;
 
     mutable std::mutex m_capturedLock;
-    std::string m_captured;
+    TBoundedText m_captured;
 };

@@ -10,7 +10,11 @@ MvqGlobalCi_RunSimScriptFunc(program, arguments)
     raises or exits with a non-zero code, with the traceback kept for
     "GetClearStdOutErr".
 
-Whatever scripts print between two "GetClearStdOutErr" calls is collected here.
+Whatever scripts print between two "GetClearStdOutErr" calls is collected here, as
+bytes under text streams like a console's (sys.stdout.buffer, an encoding, errors as
+the interpreter's own streams have them), and only its first and last 64 KB are kept.
+A script runs in the working folder the program names with "SetWorkingFolder", the
+folder its child processes start in, and the previous folder comes back afterwards.
 """
 
 import io
@@ -20,7 +24,77 @@ import runpy
 import sys
 import traceback
 
-_printed = io.StringIO()
+_PART_SIZE = 64 * 1024
+
+
+class _Collected:
+    """The bytes scripts printed: the first and the last _PART_SIZE bytes of them."""
+
+    def __init__(self):
+        self._head = bytearray()
+        self._tail = bytearray()
+        self._dropped = 0
+
+    def add(self, data):
+        room = _PART_SIZE - len(self._head)
+        if room > 0 and not self._tail:
+            self._head += data[:room]
+            data = data[room:]
+        self._tail += data
+        # Trimmed only at twice the bound, so collecting stays linear.
+        if len(self._tail) > 2 * _PART_SIZE:
+            cut = len(self._tail) - _PART_SIZE
+            self._dropped += cut
+            del self._tail[:cut]
+
+    def take(self):
+        """Everything kept, as text; the left-out middle becomes one line."""
+        tail = bytes(self._tail)
+        dropped = self._dropped
+        if len(tail) > _PART_SIZE:
+            dropped += len(tail) - _PART_SIZE
+            tail = tail[-_PART_SIZE:]
+        kept = bytes(self._head)
+        if dropped:
+            kept += b"\n[... %d bytes of output left out ...]\n" % dropped
+        kept += tail
+        self.__init__()
+        return kept.decode("utf-8", "surrogateescape")
+
+
+class _Sink(io.RawIOBase):
+    """The byte end of one run's standard streams. Like a console's streams they have
+    a buffer and an encoding; fileno() raises io.UnsupportedOperation, as it does for
+    any stream without a file descriptor."""
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        data = bytes(data)
+        _collected.add(data)
+        return len(data)
+
+
+_collected = _Collected()
+_working_folder = None
+
+
+def _open_streams():
+    """Fresh streams for each run, so a script that closes its own harms no other."""
+    buffer = io.BufferedWriter(_Sink())
+    # The interpreter's own error handlers for its console streams in UTF-8 mode.
+    stdout = io.TextIOWrapper(buffer, encoding="utf-8", errors="surrogateescape", write_through=True)
+    stderr = io.TextIOWrapper(buffer, encoding="utf-8", errors="backslashreplace", write_through=True)
+    return stdout, stderr
+
+
+def _flush(*streams):
+    for stream in streams:
+        try:
+            stream.flush()
+        except (OSError, ValueError):
+            pass
 
 
 def split_command_line(text):
@@ -83,8 +157,7 @@ def _add_to_path(folder, position=None):
 
 
 def _initialize(_argument):
-    _printed.seek(0)
-    _printed.truncate()
+    _collected.take()
     return "ok"
 
 
@@ -106,15 +179,17 @@ def _info(_argument):
 
 
 def _take_printed(_argument):
-    text = _printed.getvalue()
-    _printed.seek(0)
-    _printed.truncate()
-    return text
+    return _collected.take()
+
+
+def _set_working_folder(folder):
+    global _working_folder
+    _working_folder = folder or None
+    return "ok"
 
 
 def _deinitialize(_argument):
-    sys.stdout.flush()
-    sys.stderr.flush()
+    _flush(sys.stdout, sys.stderr)
     return "ok"
 
 
@@ -124,6 +199,7 @@ _COMMANDS = {
     "AddStuffFromScriptBaseDir": _add_script_base,
     "GetInfo": _info,
     "GetClearStdOutErr": _take_printed,
+    "SetWorkingFolder": _set_working_folder,
     "DeInitialize": _deinitialize,
 }
 
@@ -149,24 +225,32 @@ def _exit_failure(code):
 
 
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
-    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path))
+    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), os.getcwd())
     sys.argv = [program] + split_command_line(arguments)
+    program = os.path.abspath(program)  # before the working folder changes
     # Scripts never wait for typed input, as a child process gets no input either.
     sys.stdin = io.StringIO("")
-    sys.stdout = sys.stderr = _printed
-    sys.path.insert(0, os.path.dirname(os.path.abspath(program)))
+    sys.stdout, sys.stderr = _open_streams()
+    sys.path.insert(0, os.path.dirname(program))
     failure = None
     try:
+        if _working_folder:
+            os.chdir(_working_folder)
         runpy.run_path(program, run_name="__main__")
     except SystemExit as stop:
         failure = _exit_failure(stop.code)
+        _flush(sys.stdout, sys.stderr)
         if failure is not None:
-            _printed.write(failure + "\n")
+            _collected.add((failure + "\n").encode("utf-8"))
     except BaseException:
-        traceback.print_exc(file=_printed)
+        # Straight into the collection: the script may have replaced or closed its streams.
+        _flush(sys.stdout, sys.stderr)
+        _collected.add(traceback.format_exc().encode("utf-8", "backslashreplace"))
         raise
     finally:
-        sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:] = saved
+        _flush(sys.stdout, sys.stderr)
+        sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
+        os.chdir(folder)
     if failure is not None:
         raise ScriptExitError(failure)
     return ""

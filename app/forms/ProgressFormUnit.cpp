@@ -159,7 +159,7 @@ void TProgressForm::ProgressError(const QString& text)
 {
     emit abortRequested();
     ButtonAbort->setEnabled(false);
-    ButtonAbort->setText(text);
+    ButtonAbort->setText(AbortCaptionText(text));
     AppendLogLine(text, StyleError);
 }
 

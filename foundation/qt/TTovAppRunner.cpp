@@ -112,6 +112,13 @@ bool TTovAppRunner::RunProcess(const QString& argumentOverride, bool noWait)
     return true;
 }
 
+void TTovAppRunner::StopRun()
+{
+    // The request is atomic; the worker's poll sees it and stops the group.
+    if (m_thread && m_thread->IsBusy() && m_thread->Engine())
+        m_thread->Engine()->RequestStop();
+}
+
 void TTovAppRunner::WaitUntilRunProcessed()
 {
     // Handlers may delete the component while the loop runs; the guard notices.
@@ -155,6 +162,8 @@ int TTovAppRunner::SleepTime() const { return Engine().SleepTime(); }
 void TTovAppRunner::SetSleepTime(int milliseconds) { Engine().SetSleepTime(milliseconds); }
 bool TTovAppRunner::SendInputToOutput() const { return Engine().SendInputToOutput(); }
 void TTovAppRunner::SetSendInputToOutput(bool value) { Engine().SetSendInputToOutput(value); }
+int TTovAppRunner::KillTimeout() const { return Engine().KillTimeout(); }
+void TTovAppRunner::SetKillTimeout(int milliseconds) { Engine().SetKillTimeout(milliseconds); }
 bool TTovAppRunner::KillThreadOnExit() const { return m_thread->KillThreadOnExit; }
 void TTovAppRunner::SetKillThreadOnExit(bool value) { m_thread->KillThreadOnExit = value; }
 bool TTovAppRunner::PanelCaption() const { return m_thread->PanelCaption; }

@@ -37,8 +37,11 @@
 //
 // Exit code: the child's exit status, or 128 + the signal number when a signal ended it.
 //
+// StopRun, called from an event handler while RunProcess waits (an Abort button), ends
+// the child's whole process group the same way, and RunProcess then returns.
+//
 // Destroying the component during a run ends the child's whole process group (SIGTERM,
-// then SIGKILL after five seconds) before it returns; with KillThreadOnExit false the
+// then SIGKILL after the kill timeout, five seconds unless set) before it returns; with KillThreadOnExit false the
 // child is left running instead. Destroy the runner before the data its handlers touch.
 
 #include <QByteArray>
@@ -91,6 +94,8 @@ public:
     // in progress ("Not allowed to execute a new thread until current one is stopped.").
     bool RunProcess(const QString& argumentOverride = QString(), bool noWait = false);
     void EnsureThread();
+    // Ends a running child's process group; nothing when no child runs.
+    void StopRun();
     TovAppRunnerThreadWrapper* Thread() const { return m_thread; }
 
     // ---- settings ----
@@ -118,6 +123,10 @@ public:
     void SetSleepTime(int milliseconds);
     bool SendInputToOutput() const;
     void SetSendInputToOutput(bool value);
+    // Milliseconds between SIGTERM and SIGKILL when a child is stopped; set it while
+    // no run is busy.
+    int KillTimeout() const;
+    void SetKillTimeout(int milliseconds);
     bool KillThreadOnExit() const;
     void SetKillThreadOnExit(bool value);
     bool PanelCaption() const;

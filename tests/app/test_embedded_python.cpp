@@ -4,6 +4,8 @@
 #include "ScriptTestHosts.h"
 #include "TempFolder.h"
 
+#include <unistd.h>
+
 namespace {
 
 std::string ScriptArguments(const TempFolder& temp, const std::string& before = "")
@@ -100,6 +102,51 @@ TEST(EmbeddedPython, StartFailuresAreReportedAndLeaveItOff)
     host.home = LinkedPythonPrefix();
     host.scriptsFolder = ShippedScriptsFolder();
     EXPECT_TRUE(python.SetEmbeddedPythonEnabled(true));
+}
+
+// A home that holds everything the file check looks for, but whose encodings package
+// breaks the start: only a real start finds that.
+std::string DamagedHome(const TempFolder& temp)
+{
+    const std::string lib = "damaged/lib/" + PythonLibFolderName();
+    temp.write(lib + "/os.py", "");
+    temp.write(lib + "/encodings/__init__.py", "raise ImportError('damaged home')\n");
+    return temp.file("damaged");
+}
+
+TEST(EmbeddedPython, DamagedHomeFailsInASeparateProcessAndTheRightOneThenStarts)
+{
+    TempFolder temp;
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    host.home = DamagedHome(temp);
+    EXPECT_FALSE(python.SetEmbeddedPythonEnabled(true));
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], "EMBEDDED PYTHON ERROR: Tried to initialized embedded python but failed.");
+    EXPECT_TRUE(host.Logged("A separate Python start with the home " + host.home + " failed: Python exit code "));
+    EXPECT_FALSE(host.Logged("Initializing embedded Python ("));
+
+    host.home = LinkedPythonPrefix();
+    ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true)) << host.shown.back();
+    std::string output;
+    EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+}
+
+TEST(EmbeddedPython, ScriptRunsInTheGivenFolderWhichIsThenRestored)
+{
+    TempFolder temp;
+    temp.write("work/.keep", "");
+    temp.write("cwd.py", "import os\nopen('here.txt', 'w').write(os.getcwd())\n");
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("cwd.py"), "", output, temp.file("work")));
+    EXPECT_EQ(temp.read("work/here.txt"), temp.file("work"));
+    char after[4096];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_STREQ(after, before);
 }
 
 TEST(EmbeddedPython, InitializeMustAnswerExactlyOk)

@@ -81,4 +81,26 @@ TEST(ProgressLog, TextBecomesOneParagraphPerLine)
     }
 }
 
+TEST(ProgressLog, AbortCaptionIsOneShortLine)
+{
+    const QString longLine = QString(70, QLatin1Char('x'));
+    const struct {
+        QString text;
+        QString expected;
+    } cases[] = {
+        {"Aborting..", "Aborting.."},
+        {"Script execution error: Script failed to execute (a.py).\r\nOUTPUT/ERRORS FROM SCRIPT:\r\nboom\r\n",
+         "Script execution error: Script failed to execute (a.py)."},
+        {"\r\n   \r\n  second  line\r\n", "second line"},
+        {longLine + "\r\nrest", QString(58, QLatin1Char('x')) + ".."},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString caption = AbortCaptionText(c.text);
+        EXPECT_EQ(caption, c.expected);
+        EXPECT_LE(caption.size(), AbortCaptionLength);
+    }
+}
+
 } // namespace

@@ -18,6 +18,7 @@ class ScriptedProcessRunner : public TScriptProcessRunner
 public:
     std::string tempDir, currentDir, appName, comlineArgs;
     int runs = 0;
+    int stops = 0;
     std::function<void()> onRun;
     std::string errorText;
     uint32_t exitCode = 0;
@@ -33,6 +34,7 @@ public:
             onRun();
         return errorText.empty();
     }
+    void StopRun() override { ++stops; }
     bool AnyErrors() override { return !errorText.empty(); }
     uint32_t ExitCode() override { return exitCode; }
     std::string TakeErrorStrings() override { return std::exchange(errorText, std::string()); }

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "ScopedEnvironment.h"
+#include "ScriptTestHosts.h"
 #include "TTovAppRunner.h"
 #include "TempFolder.h"
 
@@ -317,6 +319,47 @@ private slots:
         QCOMPARE(form.AdvMemo_ScoreOverides->textCursor().selectedText(),
                  QStringLiteral("url=x|||score=+1") + QChar(QChar::ParagraphSeparator) + QStringLiteral("url=y|||score=-5"));
         QVERIFY(!form.AdvMemoInput->textCursor().hasSelection());
+    }
+
+    void abortAndCloseStopARunningScript_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::addColumn<bool>("embeddable");
+        QTest::newRow("abort, child") << false << false;
+        QTest::newRow("abort, embeddable") << false << true;
+        QTest::newRow("close, child") << true << false;
+        QTest::newRow("close, embeddable") << true << true;
+    }
+    void abortAndCloseStopARunningScript()
+    {
+        QFETCH(bool, closeWindow);
+        QFETCH(bool, embeddable);
+        TempFolder temp;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.TempFolder = QString::fromStdString(temp.path());
+        form.ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BeginPhase(QStringLiteral("Searching"), true, QString());
+
+        QTimer stop;
+        stop.setSingleShot(true);
+        connect(&stop, &QTimer::timeout, [&] {
+            if (closeWindow)
+                form.close();
+            else
+                windows.ProgressForm->ButtonAbort->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        stop.start(400);
+        QString output;
+        const QString error = form.RunScript(TestDataDir() + "scripts/hang_forever.py", "Hang", "", QString(), output,
+                                             embeddable, "");
+        QVERIFY(!error.isEmpty());
+        QVERIFY2(clock.elapsed() < 2400, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(form.isVisible(), !closeWindow);
     }
 
     void aStandalonePhaseHoldsTheWindowsUntilOk()

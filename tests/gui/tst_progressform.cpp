@@ -92,6 +92,30 @@ private slots:
         QCOMPARE(LastLineColour(form), QColor(Qt::red));
     }
 
+    void longFailureReportFitsTheScreenAndScrollsInTheLog()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        form.ProgressBegin(true);
+        // A report as a failing script that printed a lot gives it: many long lines.
+        QString report = QStringLiteral("Script execution error: Script failed to execute (/t/loud.py).\r\n"
+                                        "OUTPUT/ERRORS FROM SCRIPT:\r\n");
+        for (int i = 0; i < 3000; ++i)
+            report += QString(40, QLatin1Char(char('a' + i % 26))) + QStringLiteral(" line %1\r\n").arg(i);
+        form.ProgressError(report + QStringLiteral(".\r\nStopping.."));
+        QApplication::processEvents();
+        QCOMPARE(form.ButtonAbort->text(),
+                 QStringLiteral("Script execution error: Script failed to execute (/t/loud..."));
+        QVERIFY2(form.width() <= 1920 && form.height() <= 1080,
+                 qPrintable(QStringLiteral("%1x%2").arg(form.width()).arg(form.height())));
+        QVERIFY(form.sizeHint().width() <= 1920 && form.sizeHint().height() <= 1080);
+        const QStringList lines = Paragraphs(form);
+        QVERIFY(lines.contains(QStringLiteral("zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz line 2989")));
+        QCOMPARE(lines.last(), QStringLiteral("Stopping.."));
+        QVERIFY(form.RichView->verticalScrollBar()->maximum() > 0);
+    }
+
     void endOffersOkWhichAsksTheMainWindowToClose()
     {
         QMainWindow owner;

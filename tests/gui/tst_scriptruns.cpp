@@ -3,6 +3,9 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -61,6 +64,51 @@ private:
 
     std::string LastError() const { return rig->LastError(); }
 
+    // The error a run of the script reports; a run that succeeds or leaves output has none.
+    std::string ErrorOfFailingRun(const std::string& id)
+    {
+        std::string output = "stale";
+        const bool succeeded = Run(id, output);
+        return succeeded || !output.empty() ? std::string() : LastError();
+    }
+
+    struct AbortedRun {
+        bool succeeded = true;
+        qint64 abortToEnd = -1; // milliseconds from the abort to the run's end
+    };
+
+    // Runs the script and aborts it, as the progress dialog's Abort does, on the tenth
+    // tick of a 20 ms timer: the run ends only if the interface answers meanwhile.
+    AbortedRun RunAndAbort(const std::string& id)
+    {
+        AbortedRun run;
+        QElapsedTimer clock;
+        qint64 abortedAt = -1;
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 10) {
+                abortedAt = clock.elapsed();
+                rig->scripts->AbortRun();
+            }
+        });
+        clock.start();
+        ticker.start(20);
+        std::string output;
+        run.succeeded = Run(id, output);
+        if (abortedAt >= 0)
+            run.abortToEnd = clock.elapsed() - abortedAt;
+        return run;
+    }
+
+    int CountLogged(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& line : rig->host.log)
+            count += Contains(line, text) ? 1 : 0;
+        return count;
+    }
+
     void modes_data() { AddInterpreterModeRows(); }
 
 private slots:
@@ -69,7 +117,9 @@ private slots:
         QDir().mkpath(QString::fromStdString(temp.file("Temp")));
         temp.write("tools/t.tool", ToolText("echo", "echo_args.py") + ToolText("fail", "fail_exit.py") +
                                        ToolText("toolerror", "tool_error.py") + ToolText("raise", "raise_error.py") +
-                                       ToolText("print", "print_lines.py") +
+                                       ToolText("print", "print_lines.py") + ToolText("hang", "hang_forever.py") +
+                                       ToolText("ignore", "ignore_abort.py") + ToolText("habits", "console_habits.py") +
+                                       ToolText("loud", "loud_fail.py") +
                                        "@id=missing\n@commandlineapp=" + temp.file("nowhere/gone.py") + "\n");
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
         catalogue.ToolFiles.SetSearchFolders(temp.file("tools"));
@@ -134,9 +184,7 @@ private slots:
     {
         QFETCH(int, mode);
         UseMode(mode);
-        std::string output;
-        QVERIFY(!Run("toolerror", output));
-        const std::string error = LastError();
+        const std::string error = ErrorOfFailingRun("toolerror");
         QVERIFY2(Contains(error, "printed before the error"), error.c_str());
         QVERIFY2(Contains(error, "SCRIPT REPORTS FATAL ERROR: Site not reachable\r\nsecond line\r\n"), error.c_str());
     }
@@ -156,6 +204,73 @@ private slots:
             QVERIFY(rig->embeddedHost.CountLogged("Initializing embedded Python (") > startsBefore);
             QVERIFY(!rig->embedded->NeedsReinitialise());
         }
+    }
+
+    void abortEndsAHungScriptWhileTheWindowsAnswer_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<std::string>("script");
+        for (const auto& [name, mode] : {std::pair{"python3 child", int(PythonModeChildProcess)},
+                                         std::pair{"embedded", int(PythonModeEmbedded)},
+                                         std::pair{"direct start", int(PythonModeDirect)}}) {
+            QTest::addRow("%s, never ends", name) << mode << std::string("hang");
+            QTest::addRow("%s, ignores the abort", name) << mode << std::string("ignore");
+        }
+    }
+    void abortEndsAHungScriptWhileTheWindowsAnswer()
+    {
+        QFETCH(int, mode);
+        QFETCH(std::string, script);
+        UseMode(mode);
+        const AbortedRun run = RunAndAbort(script);
+        QVERIFY(!run.succeeded);
+        QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 2000, qPrintable(QString::number(run.abortToEnd)));
+
+        std::string output;
+        QVERIFY2(Run("echo", output), LastError().c_str());
+        QVERIFY(Contains(output, "input="));
+        if (mode == PythonModeEmbedded && script == "ignore") {
+            QVERIFY(rig->embeddedHost.Logged("The script did not stop when it was aborted"));
+            // Meanwhile scripts run as children; once the script ends, embedded again.
+            QCOMPARE(CountLogged("held by an aborted script"), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByStuckScript(), 8000);
+            const int embeddedRuns = CountLogged("Embedded execution of");
+            QVERIFY2(Run("echo", output), LastError().c_str());
+            QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);
+        }
+    }
+
+    void consoleHabitsWorkInEveryMode_data() { modes_data(); }
+    void consoleHabitsWorkInEveryMode()
+    {
+        QFETCH(int, mode);
+        UseMode(mode);
+        const QString relative = QString::fromStdString(temp.file("Temp/relative_habits.txt"));
+        QFile::remove(relative);
+        const QString ownFolder = QDir::currentPath();
+        std::string output;
+        QVERIFY2(Run("habits", output), LastError().c_str());
+        QCOMPARE(output, std::string("label=habits|||url=http://127.0.0.1/h\r\n"));
+        const std::string captured = rig->scripts->CapturedOutput();
+        QVERIFY2(Contains(captured, "bytes through the buffer caf\xc3\xa9") && Contains(captured, "encoding=utf8"),
+                 captured.c_str());
+        QVERIFY(QFile::exists(relative));
+        QCOMPARE(QDir::currentPath(), ownFolder);
+    }
+
+    void runawayOutputIsCutToItsHeadAndTail_data() { modes_data(); }
+    void runawayOutputIsCutToItsHeadAndTail()
+    {
+        QFETCH(int, mode);
+        UseMode(mode);
+        const std::string error = ErrorOfFailingRun("loud");
+        QVERIFY2(error.size() < 300 * 1024, qPrintable(QString::number(error.size())));
+        QVERIFY(Contains(error, "loud start") && Contains(error, "loud end"));
+        QVERIFY(Contains(error, " bytes of output left out ...]"));
+        for (const std::string& entry : rig->host.log)
+            QVERIFY2(entry.size() < 300 * 1024, qPrintable(QString::number(entry.size())));
+        std::string output;
+        QVERIFY2(Run("echo", output), LastError().c_str());
     }
 
     void missingProgram_data() { modes_data(); }

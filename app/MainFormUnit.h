@@ -12,6 +12,7 @@
 #include <QMainWindow>
 
 #include "Main_python.h"
+#include "ProjectStore.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
 #include "Tkvtlog.h"
@@ -43,6 +44,7 @@ class TScriptForm;
 class TSessionEndSignals;
 class TEmbeddedPython;
 class TMainScripting;
+struct TProjectDialogSpec;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -117,6 +119,11 @@ public:
     QPushButton* ButtonDoAll = nullptr;
 
     QMenu* FileMenu = nullptr;
+    QAction* NewClientAccountItem = nullptr;
+    QAction* LoadClientAccountItem = nullptr;
+    QAction* SaveClientAccountItem = nullptr;
+    QAction* SaveClientAccountAsItem = nullptr;
+    QList<QAction*> MRUFilesItems;  // the recent files, between "Save Project As.." and "E&xit"
     QAction* ExitItem = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* OptionsandPreferencesItem = nullptr;
@@ -215,10 +222,39 @@ public:
     void HandleSessionEnding();
     void OneInstanceInstanceStarted(const QStringList& parameters);
 
-    // ---- Project state ----
+    // ---- Projects (Main_projects.cpp) ----
+    // The keys of the open project; kept from a load to the next save.
+    TProjectStore ProjectStore;
+    // The recent project files, newest first; the settings keep them.
+    QStringList MRUFiles;
     void SetProjectFile(const QString& path);
     void SetModified(bool modified);
     void MarkModified();
+    // True when the caller may go on: nothing to save, the user declined, or the save
+    // succeeded. With ask false (the session ends) a named project is saved unasked.
+    bool AskSaveChanges(bool ask);
+    // With an empty file name or saveAs the save dialog chooses the file first.
+    bool SaveProject(const QString& fileName, bool saveAs);
+    bool OpenProjectDialog();
+    // Backup, write, project state, recent files and status; false with the error shown.
+    bool WriteProjectFile(const QString& path);
+    // A project, a template ("NewProjectTemplate...") or an imposed-settings file
+    // ("Settings..."); false with the error shown and nothing changed.
+    bool LoadProject(const QString& path);
+    void NewProject();
+    void ResetProjectState(bool clear, const QString& templateName);
+    void ClearProjectData();
+    // Copies the file into the backup folder under its timestamped name.
+    bool BackupProjectFile(const QString& path, const QString& backupFolder);
+    void ShowProjectError(const QString& text);
+    void AddRecentFile(const QString& path);
+    // Replaces the list (at most nine) and the File menu's entries.
+    void SetRecentFiles(const QStringList& files);
+    void NewClientAccountItemClick();
+    void LoadClientAccountItemClick();
+    void SaveClientAccountItemClick();
+    void SaveClientAccountAsItemClick();
+    void MRUFilesClick(const QString& path);
 
     // ---- Pages, title and status ----
     void UpdateTitle();
@@ -357,6 +393,13 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildFileMenu();
+    void ConnectFileMenu();
+    // The keys of the main window put into ProjectStore, and applied from it.
+    const TProjectStore& CollectProjectKeys();
+    void ApplyProjectKeys();
+    // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
+    std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogSpec& spec);
     void BuildPages();
     QWidget* BuildButtonRow();
     QWidget* AddMainPage(const char* name, const QString& caption);

@@ -186,8 +186,15 @@ void TMainForm::EndStartUpDialogs()
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
-    // The unsaved-changes prompt and saving the settings come first here once
-    // projects and settings are kept; a Cancel in the prompt keeps the program running.
+    // At the session's end nobody answers questions: a modified project is saved
+    // unasked and the program ends whatever that gave.
+    if (SessionEndingFlag) {
+        AskSaveChanges(false);
+    } else if (!AskSaveChanges(true)) {
+        canClose = false;
+        return;
+    }
+    // Saving the settings comes here once they are kept.
     ShutDownScripting();
     canClose = true;
 }

@@ -5,14 +5,20 @@
 // owns the operations log and the tool catalogue for the life of the program and
 // runs the start-up and the close sequence.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <QMainWindow>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
 
+#include "IniStore.h"
 #include "Main_python.h"
 #include "ProjectStore.h"
+#include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
 #include "Tkvtlog.h"
@@ -222,11 +228,43 @@ public:
     void HandleSessionEnding();
     void OneInstanceInstanceStarted(const QStringList& parameters);
 
+    // ---- Settings and the companion files (Main_clientsave.cpp) ----
+    // The settings file: the configuration folder + the program file's base name + ".ini".
+    QString IniFileName;
+    TIniStore SettingsStore;
+    void SetIniFileName();
+    // Both always return true; a failure shows "ERROR: settings could not be saved."
+    // or "... loaded." and the rest goes on: every entry and every file on its own.
+    bool SaveSettings();
+    bool LoadSettings();
+    // Clears the first-use option.
+    void HandleFirstUse();
+    // The options dialog's Accept: the settings are saved.
+    void StoreOptions();
+    // User properties: false from Get when the name is not one; false from Set when
+    // the value does not fit.
+    bool rsPropSaverGetUserProperty(const QString& saver, const QString& name, TIniValue& value) const;
+    bool rsPropSaverSetUserProperty(const QString& saver, const QString& name, const TIniValue& value);
+    // The recent project files, newest first.
+    QStringList RecentProjectFiles() const;
+    void SetRecentProjectFiles(const QStringList& files);
+    // Column widths that survive hiding: a hidden column keeps the width it had.
+    int GridColumnWidth(const QTreeWidget* grid, int column) const;
+    void SetGridColumnWidth(QTreeWidget* grid, int column, int width);
+    void SetGridColumnShown(QTreeWidget* grid, int column, bool shown);
+    // Where the settings messages go; a message box when empty.
+    std::function<void(const QString&)> SettingsMessageSink;
+    // Each returns false when a file could not be written or read. A file that
+    // exists but could not be read is never written over afterwards, until a later
+    // read succeeds: the work in it is not in the pane.
+    bool WriteCompanionFiles(const QString& base);
+    bool ReadCompanionFiles(const QString& base);
+    bool SavePaneText(TAdvMemo* pane, const QString& path);
+    bool LoadPaneText(TAdvMemo* pane, const QString& path);
+
     // ---- Projects (Main_projects.cpp) ----
     // The keys of the open project; kept from a load to the next save.
     TProjectStore ProjectStore;
-    // The recent project files, newest first; the settings keep them.
-    QStringList MRUFiles;
     void SetProjectFile(const QString& path);
     void SetModified(bool modified);
     void MarkModified();
@@ -248,8 +286,6 @@ public:
     bool BackupProjectFile(const QString& path, const QString& backupFolder);
     void ShowProjectError(const QString& text);
     void AddRecentFile(const QString& path);
-    // Replaces the list (at most nine) and the File menu's entries.
-    void SetRecentFiles(const QStringList& files);
     void NewClientAccountItemClick();
     void LoadClientAccountItemClick();
     void SaveClientAccountItemClick();
@@ -271,8 +307,9 @@ public:
     // ---- Options ----
     // Pushes the options dialog's choices into the main window.
     void ApplyOptions();
-    // The options dialog's Cancel: its controls are back at their opening values,
-    // which are applied again.
+    // The grids' optional columns follow their options; hidden ones keep their width.
+    void ApplyColumnVisibility();
+    // The options dialog's Cancel: the settings saved when it opened are loaded again.
     void RevertOptions();
     QString ActivePageCaption() const;
     QString ActiveOutputTabCaption() const;
@@ -395,6 +432,8 @@ private:
     void BuildMenus();
     void BuildFileMenu();
     void ConnectFileMenu();
+    // The File menu's entries for RecentProjectFiles().
+    void RebuildRecentFilesMenu();
     // The keys of the main window put into ProjectStore, and applied from it.
     const TProjectStore& CollectProjectKeys();
     void ApplyProjectKeys();
@@ -417,6 +456,24 @@ private:
     bool m_loadingScriptGrid = false;
     bool m_startingUp = false;
     bool m_closedDuringStartUp = false;
+    // Files that exist but could not be read (Main_clientsave.cpp).
+    QSet<QString> m_unreadFiles;
+    bool m_settingsLoaded = false;
+    // The last save reached every file; else the store holds what the files do not.
+    bool m_lastSaveWritten = false;
+    QStringList m_recentProjectFiles;
+    QHash<QPair<const QTreeWidget*, int>, int> m_hiddenColumnWidths;
+    QString SettingsCompanionBase() const;
+    void FinishLoadingSettings(bool loaded);
+    bool ReadSettingsFile();
+    bool WriteSettingsFile();
+    bool ApplySavers();
+    void CollectSaver(const TPropSaver& saver, QWidget* form);
+    bool ApplySaver(const TPropSaver& saver, QWidget* form);
+    std::optional<TIniValue> SavedValue(const TPropSaver& saver, const QWidget* form, const TSavedProperty& entry) const;
+    bool ApplySavedValue(const TPropSaver& saver, QWidget* form, const TSavedProperty& entry, const TIniValue& value);
+    QTreeWidget* SavedGridWidget(TSavedGrid grid) const;
+    void ShowSettingsMessage(const QString& text);
     void RunStartUpSteps();
     void EndStartUpDialogs();
 };

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include "AdvMemo.h"
 #include "MainFormUnit.h"
@@ -22,8 +23,7 @@ void TMainForm::ApplyOptions()
     // The Python path default and the embedded interpreter's restart come first.
     ApplyPythonOptions();
 
-    // The parsed-input and result grids get their columns with the result review;
-    // until then there is no column to show or hide.
+    ApplyColumnVisibility();
 
     const bool showHelp = OptionsForm->CheckBoxShowMainTabHelpPanels->isChecked();
     for (QLabel* panel : {PanelHelp_Input, PanelHelp_Preprocess, PanelHelp_Parsed, PanelHelp_Search,
@@ -44,7 +44,13 @@ void TMainForm::ApplyOptions()
     ApplyOutputWordWrap(AdvMemo_OutputHtmlSource, OptionsForm->CheckBoxWordwrapOutputHtml->isChecked());
 }
 
-void TMainForm::RevertOptions()
+void TMainForm::ApplyColumnVisibility()
 {
-    ApplyOptions();
+    const auto shown = [](const QCheckBox* option) { return option->isChecked(); };
+    SetGridColumnShown(NextGrid_ParsedInput, 0, shown(OptionsForm->CheckBox_ShowColumnParsed_Index));
+    SetGridColumnShown(NextGrid_ParsedInput, 3, shown(OptionsForm->CheckBox_ShowColumnParsed_Other));
+    SetGridColumnShown(NextGrid_Results, 0, shown(OptionsForm->CheckBox_ShowColumn_Index));
+    SetGridColumnShown(NextGrid_Results, 4, shown(OptionsForm->CheckBox_ShowColumn_Score));
+    SetGridColumnShown(NextGrid_Results, 6, shown(OptionsForm->CheckBox_ShowColumn_Excerpt));
+    SetGridColumnShown(NextGrid_Results, 7, shown(OptionsForm->CheckBox_ShowColumn_OtherFields));
 }

@@ -88,6 +88,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgr
     if (OptionsForm != nullptr) {
         connect(OptionsForm, &TOptionsForm::helpRequested, this, [] { OpenHelpFile(); });
         connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
+        connect(OptionsForm, &TOptionsForm::storeOptionsRequested, this, &TMainForm::StoreOptions);
         connect(OptionsForm, &TOptionsForm::revertOptionsRequested, this, &TMainForm::RevertOptions);
     }
     if (ProgressForm != nullptr) {
@@ -237,8 +238,8 @@ void TMainForm::OpenDocument(const QString& address)
 
 void TMainForm::ShowOptions()
 {
-    // Saving the settings before the dialog opens is what lets Cancel go back to
-    // them; that step joins here with the settings store.
+    // Saving first is what lets Cancel go back to the state of this moment.
+    SaveSettings();
     if (OptionsForm != nullptr)
         OptionsForm->RefreshAndShowModal();
 }

@@ -15,6 +15,7 @@
 #include "MessageBoxes.h"
 #include "ProjectFiles.h"
 #include "RecentFiles.h"
+#include "SafeFiles.h"
 #include "ScriptKinds.h"
 
 namespace {
@@ -84,16 +85,16 @@ void TMainForm::MRUFilesClick(const QString& path)
 
 void TMainForm::AddRecentFile(const QString& path)
 {
-    SetRecentFiles(WithRecentFile(MRUFiles, path));
+    SetRecentProjectFiles(WithRecentFile(RecentProjectFiles(), path));
 }
 
-void TMainForm::SetRecentFiles(const QStringList& files)
+void TMainForm::RebuildRecentFilesMenu()
 {
-    MRUFiles = files.mid(0, RecentFilesMax);
     qDeleteAll(MRUFilesItems);
     MRUFilesItems.clear();
-    for (int i = 0; i < MRUFiles.size(); ++i) {
-        const QString path = MRUFiles.at(i);
+    const QStringList files = RecentProjectFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = files.at(i);
         auto* item = new QAction(RecentFileCaption(i + 1, path), FileMenu);
         item->setObjectName(QStringLiteral("MRUFilesItem%1").arg(i + 1));
         item->setStatusTip(RecentFileHint(path));
@@ -157,7 +158,7 @@ bool TMainForm::WriteProjectFile(const QString& path)
 {
     const QString failure = ProjectFileError(path, QStringLiteral("saved"));
     const bool backedUp = !QFileInfo::exists(path) || BackupProjectFile(path, BackupFolder);
-    if (!backedUp || !WriteFileReplacing(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()))) {
+    if (!backedUp || !WriteFileSafely(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()))) {
         ShowProjectError(failure);
         LogMessage(failure);
         return false;
@@ -202,9 +203,9 @@ bool TMainForm::LoadProject(const QString& path)
     }
     // The whole file is read and parsed before any control changes, so a file that
     // cannot be loaded leaves the open project as it was.
-    QByteArray bytes;
+    const TFileRead read = ReadWholeFile(path);
     TProjectStore loaded;
-    if (!ReadWholeFile(path, bytes) || !loaded.ReadXml(bytes.toStdString()).empty()) {
+    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty()) {
         ShowProjectError(ProjectFileError(path, QStringLiteral("loaded")));
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include "CloseRequest.h"
 #include "KvConfigDir.h"
+#include "Main_clientsave.h"
 #include "Kvutils_win_mini.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
@@ -84,9 +85,9 @@ void TMainForm::RunStartUpSteps()
     SetModified(false);
     UpdateTitle();
     UpdateModifiedPanel();
-    // Settings are not kept between runs yet: the options keep their defaults and
-    // are applied as loading them would apply them.
-    ApplyOptions();
+    LoadSettings();
+    if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
+        HandleFirstUse();
     ScanToolFiles();
     SetModified(false);
 }
@@ -104,7 +105,8 @@ void TMainForm::SetUpDirectories()
     ConfigFolder = FromStd(configFolder);
     PortableFlag = portable;
 
-    CopySettingsFileToConfigDir("", ProductNameStd + ".ini", configFolder, true);
+    CopySettingsFileToConfigDir("", SettingsBaseName(QCoreApplication::applicationFilePath()).toStdString(),
+                                configFolder, true);
 
     EnsureFolderFromTemplate("ProjectData", configFolder, ProgramFolder.toStdString());
     ProjectDataFolder = ConfigFolder + QStringLiteral("ProjectData");
@@ -117,6 +119,7 @@ void TMainForm::SetUpDirectories()
 
     ToolsFolder = ProgramFolder + QStringLiteral("Tools");
     ScriptsFolder = ToolsFolder + QStringLiteral("/scripts");
+    SetIniFileName();
 
     if (OptionsForm != nullptr)
         OptionsForm->SetCacheFolder(CacheFolder);
@@ -194,7 +197,7 @@ void TMainForm::FormCloseQuery(bool& canClose)
         canClose = false;
         return;
     }
-    // Saving the settings comes here once they are kept.
+    SaveSettings();
     ShutDownScripting();
     canClose = true;
 }

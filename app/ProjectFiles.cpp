@@ -2,7 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "SafeFiles.h"
 
 TProjectFileKind ProjectFileKindOf(const QString& path)
 {
@@ -24,30 +25,8 @@ bool BackupProjectCopy(const QString& path, const QString& backupFolder, const Q
 {
     if (!QFileInfo(path).isFile())
         return true;
-    QByteArray bytes;
-    return ReadWholeFile(path, bytes) && WriteFileReplacing(BackupFileName(path, backupFolder, now), bytes);
-}
-
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    // commit() flushes, closes and checks before it renames over path.
-    return file.commit();
-}
-
-bool ReadWholeFile(const QString& path, QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    const TFileRead read = ReadWholeFile(path);
+    return read.readable && WriteFileSafely(BackupFileName(path, backupFolder, now), read.bytes);
 }
 
 TProjectDialogSpec ProjectSaveDialogSpec(const QString& fileName, const QString& projectDataFolder)

@@ -33,13 +33,6 @@ QString BackupFileName(const QString& path, const QString& backupFolder, const Q
 // never moved, so a failed save still leaves it in place.
 bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now);
 
-// Writes the bytes to a new file beside path and moves it over path only after the
-// whole write succeeded; on failure path is left as it was.
-bool WriteFileReplacing(const QString& path, const QByteArray& bytes);
-
-// The whole file; false when it could not be read.
-bool ReadWholeFile(const QString& path, QByteArray& bytes);
-
 // What the save and open dialogs start with.
 struct TProjectDialogSpec {
     QString Title;

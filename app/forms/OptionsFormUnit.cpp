@@ -360,42 +360,9 @@ void TOptionsForm::SetCacheFolder(const QString& cacheFolder)
 
 void TOptionsForm::RefreshAndShowModal()
 {
-    RememberOpeningValues();
     ShowCacheStatus();
     UpdatePythonPathLabel();
     exec();
-}
-
-void TOptionsForm::RememberOpeningValues()
-{
-    m_openingValues.clear();
-    for (const QCheckBox* box : findChildren<QCheckBox*>())
-        m_openingValues.insert(box->objectName(), box->isChecked());
-    for (const QComboBox* box : findChildren<QComboBox*>())
-        m_openingValues.insert(box->objectName(), box->currentIndex());
-    for (const QLineEdit* edit : findChildren<QLineEdit*>()) {
-        if (!edit->objectName().isEmpty())
-            m_openingValues.insert(edit->objectName(), edit->text());
-    }
-}
-
-void TOptionsForm::RestoreOpeningValues()
-{
-    if (m_openingValues.isEmpty())
-        return;
-    for (QCheckBox* box : findChildren<QCheckBox*>()) {
-        if (m_openingValues.contains(box->objectName()))
-            box->setChecked(m_openingValues.value(box->objectName()).toBool());
-    }
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        if (m_openingValues.contains(box->objectName()))
-            box->setCurrentIndex(m_openingValues.value(box->objectName()).toInt());
-    }
-    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
-        if (!edit->objectName().isEmpty() && m_openingValues.contains(edit->objectName()))
-            edit->setText(m_openingValues.value(edit->objectName()).toString());
-    }
-    UpdatePythonPathLabel();
 }
 
 void TOptionsForm::AcceptOptions()
@@ -407,7 +374,6 @@ void TOptionsForm::AcceptOptions()
 
 void TOptionsForm::CancelOptions()
 {
-    RestoreOpeningValues();
     emit revertOptionsRequested();
     QDialog::reject();
 }

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
-#include <QVariant>
 
 class QCheckBox;
 class QComboBox;
@@ -137,7 +135,8 @@ signals:
     void applyOptionsRequested();
     // StoreOptions on the main window (Accept, after the dialog has closed).
     void storeOptionsRequested();
-    // RevertOptions on the main window (Cancel, before the dialog closes).
+    // RevertOptions on the main window (Cancel, before the dialog closes), which
+    // reloads the settings saved when the dialog opened.
     void revertOptionsRequested();
     // OpenHelpFile on the main window.
     void helpRequested();
@@ -160,13 +159,7 @@ private:
     void BuildOptionTree();
     void ConnectHandlers();
 
-    // The option controls' values as they stood when the dialog opened; Cancel puts
-    // them back, so it undoes every change made in the dialog.
-    void RememberOpeningValues();
-    void RestoreOpeningValues();
-
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
-    QHash<QString, QVariant> m_openingValues;
     bool m_splitterPlaced = false;
 };

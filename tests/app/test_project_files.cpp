@@ -4,7 +4,6 @@
 
 #include "ProjectFiles.h"
 #include "RecentFiles.h"
-#include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 
 namespace {
@@ -70,20 +69,6 @@ TEST(ProjectFiles, FailedBackupLeavesTheProjectFile)
     const QString notAFolder = Q(folder.write("Backups", "a file where the folder should be"));
     EXPECT_FALSE(BackupProjectCopy(project, notAFolder, SaveTime));
     EXPECT_EQ(folder.read("list.mvqproject"), "kept");
-}
-
-TEST(ProjectFiles, WriteReplacesOnlyAfterACompleteWrite)
-{
-    TempFolder folder;
-    const QString project = Q(folder.write("list.mvqproject", "old"));
-    ASSERT_TRUE(WriteFileReplacing(project, "new"));
-    EXPECT_EQ(folder.read("list.mvqproject"), "new");
-    {
-        ScopedFileSizeLimit limit(16);
-        EXPECT_FALSE(WriteFileReplacing(project, QByteArray(64 * 1024, 'x')));
-    }
-    EXPECT_EQ(folder.read("list.mvqproject"), "new");
-    EXPECT_EQ(QDir(Q(folder.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"list.mvqproject"});
 }
 
 TEST(ProjectFiles, DialogsStartWhereThePartSays)

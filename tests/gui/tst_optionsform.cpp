@@ -216,25 +216,6 @@ private slots:
         QVERIFY(main.scoreColumnShown);
     }
 
-    void cancelPutsBackWhatTheControlsHeldAtOpening()
-    {
-        TOptionsForm form;
-        form.acEditPythonExePath->setText(QStringLiteral("Tools/Python3"));
-        QTimer::singleShot(0, &form, [&] {
-            form.CheckBoxShowMainTabHelpPanels->setChecked(false);
-            form.ComboBoxWhichPythonMode->setCurrentIndex(2);
-            form.acEditPythonExePath->setText(QStringLiteral("/opt/python"));
-            form.acNumberEdit_WebGrab_CacheAge->setText(QStringLiteral("5"));
-            QTest::mouseClick(form.ButtonCancel, Qt::LeftButton);
-        });
-        form.RefreshAndShowModal();
-        QVERIFY(form.CheckBoxShowMainTabHelpPanels->isChecked());
-        QCOMPARE(form.ComboBoxWhichPythonMode->currentIndex(), 1);
-        QCOMPARE(form.acEditPythonExePath->text(), QStringLiteral("Tools/Python3"));
-        QVERIFY(form.acEditPythonExePath->isEnabled());
-        QCOMPARE(form.acNumberEdit_WebGrab_CacheAge->text(), QStringLiteral("10080"));
-    }
-
     void helpAsksTheMainWindow()
     {
         TOptionsForm form;

@@ -170,11 +170,11 @@ private slots:
         QStringList paths;
         for (int i = 1; i <= 10; ++i)
             paths << QStringLiteral("/w/list %1.mvqproject").arg(i);
-        m_form->SetRecentFiles({"/w/Tom & Jerry.mvqproject", "/w/b.mvqproject"});
+        m_form->SetRecentProjectFiles({"/w/Tom & Jerry.mvqproject", "/w/b.mvqproject"});
         QStringList captions = MenuCaptions(m_form->FileMenu);
         QCOMPARE(captions.mid(4), QStringList({"&1 Tom && Jerry.mvqproject", "&2 b.mvqproject", "E&xit"}));
         QCOMPARE(m_form->MRUFilesItems.at(0)->statusTip(), QStringLiteral("Open /w/Tom & Jerry.mvqproject"));
-        m_form->SetRecentFiles(paths);
+        m_form->SetRecentProjectFiles(paths);
         QCOMPARE(m_form->MRUFilesItems.size(), 9);
         QCOMPARE(MenuCaptions(m_form->FileMenu).size(), 5 + 9);
     }
@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta - one"));
         QCOMPARE(form.StatusPanelText->text(), "Saved " + one);
         QCOMPARE(ReadBytes(one + "_inputs.txt"), QByteArray("apple\r\npear\r\n"));
-        QCOMPARE(form.MRUFiles, QStringList{one});
+        QCOMPARE(form.RecentProjectFiles(), QStringList{one});
         QVERIFY(LogText().contains("Saved " + one + "\r\n"));
         QVERIFY(QDir(m_folder + "Backups").isEmpty());
 
@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(m_dialogs->FileDialogs.last().Folder + "/", m_folder);
         QCOMPARE(m_dialogs->FileDialogs.last().ProposedName, QStringLiteral("one.mvqproject"));
         QCOMPARE(form.CurrentProjectFile, two);
-        QCOMPARE(form.MRUFiles, QStringList({two, one}));
+        QCOMPARE(form.RecentProjectFiles(), QStringList({two, one}));
 
         // Yes saves before New goes on; the old file is kept as a backup copy.
         form.AdvMemoInput->setPlainText(QStringLiteral("cherry"));
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(m_dialogs->Unexpected.isEmpty());
 
         // A recent file opens through its menu entry.
-        QVERIFY(Choose(form.MRUFilesItems.at(1)));
+        QVERIFY(Choose(form.RecentProjectFiles()Items.at(1)));
         QCOMPARE(form.CurrentProjectFile, one);
     }
 
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(form.StatusPanelText->text(),
                  QStringLiteral("New Project file from template NewProjectTemplate.mvqproject"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta"));
-        QVERIFY(form.MRUFiles.isEmpty());
+        QVERIFY(form.RecentProjectFiles().isEmpty());
 
         m_dialogs->AnswerNextFileDialog(m_folder + "mine.mvqproject");
         QVERIFY(Choose(form.SaveClientAccountItem));
@@ -383,7 +383,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvanta - mine"));
         QVERIFY(form.ModifiedFlag);
         QCOMPARE(form.StatusPanelText->text(), "Imposed settings file " + imposed);
-        QCOMPARE(form.MRUFiles.first(), imposed);
+        QCOMPARE(form.RecentProjectFiles().first(), imposed);
         QVERIFY(m_dialogs->Unexpected.isEmpty());
     }
 

@@ -1,0 +1,309 @@
+#include "IniStore.h"
+
+#include <charconv>
+#include <cstdio>
+
+#include <QStringDecoder>
+
+namespace {
+
+bool IsControl(unsigned char c)
+{
+    return c < 32;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+unsigned char UpperAscii(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperAscii(static_cast<unsigned char>(a[i])) != UpperAscii(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+bool BeginsAndEndsWithQuote(std::string_view text)
+{
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// Optional sign, at most 19 digits, at most one decimal point.
+bool IsNumberForm(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    int digits = 0;
+    int points = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            ++digits;
+        else if (text[i] == '.')
+            ++points;
+        else
+            return false;
+    }
+    return digits >= 1 && digits <= 19 && points <= 1;
+}
+
+std::string DecodeTextForm(std::string_view body)
+{
+    if (!body.empty() && body.front() == '"')
+        body.remove_prefix(1);
+    if (!body.empty() && body.back() == '"')
+        body.remove_suffix(1);
+    std::string text;
+    text.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '$' && i + 1 < body.size() && body[i + 1] == '$') {
+            text += '$';
+            ++i;
+        } else if (body[i] == '$' && i + 2 < body.size() && HexDigit(body[i + 1]) >= 0 && HexDigit(body[i + 2]) >= 0) {
+            text += static_cast<char>(HexDigit(body[i + 1]) * 16 + HexDigit(body[i + 2]));
+            i += 2;
+        } else {
+            text += body[i];
+        }
+    }
+    return text;
+}
+
+std::string_view TrimControlAndBlanks(std::string_view line)
+{
+    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32)
+        line.remove_prefix(1);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32)
+        line.remove_suffix(1);
+    return line;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// UTF-16 with its byte-order mark, or UTF-8 without its mark.
+std::string AsUtf8(std::string_view bytes)
+{
+    const auto startsWith = [&](std::string_view mark) { return StartsWith(bytes, mark); };
+    if (startsWith("\xEF\xBB\xBF"))
+        return std::string(bytes.substr(3));
+    const bool littleEndian = startsWith("\xFF\xFE");
+    if (littleEndian || startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString text = decoder(QByteArrayView(bytes.data() + 2, static_cast<qsizetype>(bytes.size() - 2)));
+        return text.toStdString();
+    }
+    return std::string(bytes);
+}
+
+} // namespace
+
+std::optional<int64_t> TIniValue::AsInteger() const
+{
+    if (kind == Kind::Truth)
+        return std::nullopt;
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+')
+        digits.remove_prefix(1);
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<bool> TIniValue::AsTruth() const
+{
+    if (kind == Kind::Truth)
+        return truth;
+    if (EqualsNoCase(text, "True"))
+        return true;
+    if (EqualsNoCase(text, "False"))
+        return false;
+    return std::nullopt;
+}
+
+std::string TIniValue::AsText() const
+{
+    if (kind == Kind::Truth)
+        return truth ? "True" : "False";
+    if (kind == Kind::Text)
+        return text;
+    if (const auto whole = AsInteger())
+        return std::to_string(*whole);
+    double fraction = 0;
+    std::from_chars(text.data() + (text.front() == '+' ? 1 : 0), text.data() + text.size(), fraction);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, fraction);
+    return std::string(buffer, result.ptr);
+}
+
+TIniValue IniNumber(int64_t value)
+{
+    return TIniValue{TIniValue::Kind::Number, std::to_string(value), false};
+}
+
+TIniValue IniText(std::string text)
+{
+    return TIniValue{TIniValue::Kind::Text, std::move(text), false};
+}
+
+std::string EncodeIniValue(const TIniValue& value)
+{
+    switch (value.kind) {
+    case TIniValue::Kind::Number:
+        return value.text;
+    case TIniValue::Kind::Truth:
+        return value.truth ? "True" : "False";
+    case TIniValue::Kind::Text:
+        break;
+    }
+    return EncodeIniText(value.text);
+}
+
+std::string EncodeIniInteger(int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string EncodeIniText(const std::string& text)
+{
+    if (text.empty())
+        return {};
+    bool control = false;
+    for (const char c : text)
+        control = control || IsControl(static_cast<unsigned char>(c));
+    // A text in quotes of its own would lose them when read back: only the text
+    // form keeps it as it is.
+    if (!control && !BeginsAndEndsWithQuote(text))
+        return '"' + text + '"';
+    std::string written = "text:\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '$') {
+            written += "$$";
+        } else if (IsControl(byte)) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "$%02X", byte);
+            written += hex;
+        } else {
+            written += c;
+        }
+    }
+    return written + '"';
+}
+
+TIniValue DecodeIniValue(const std::string& written)
+{
+    TIniValue value;
+    if (written.empty())
+        return value;
+    if (BeginsAndEndsWithQuote(written)) {
+        value.text = written.substr(1, written.size() - 2);
+        return value;
+    }
+    if (IsNumberForm(written)) {
+        value.kind = TIniValue::Kind::Number;
+        value.text = written;
+        return value;
+    }
+    if (EqualsNoCase(written, "True") || EqualsNoCase(written, "False")) {
+        value.kind = TIniValue::Kind::Truth;
+        value.truth = EqualsNoCase(written, "True");
+        return value;
+    }
+    if (StartsWith(written, "text:")) {
+        value.text = DecodeTextForm(std::string_view(written).substr(5));
+        return value;
+    }
+    value.text = written;
+    return value;
+}
+
+bool TIniNameLess::operator()(const std::string& a, const std::string& b) const
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned char x = UpperAscii(static_cast<unsigned char>(a[i]));
+        const unsigned char y = UpperAscii(static_cast<unsigned char>(b[i]));
+        if (x != y)
+            return x < y;
+    }
+    return a.size() < b.size();
+}
+
+void TIniStore::ReadText(std::string_view bytes)
+{
+    const std::string text = AsUtf8(bytes);
+    TKeys* section = nullptr;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line = TrimControlAndBlanks(std::string_view(text).substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            section = &m_sections[std::string(line.substr(1, line.size() - 2))];
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos || line.front() == '#' || line.front() == '/' || line.front() == ';' ||
+            line.front() == '\\')
+            continue;
+        // A key before the first section belongs to none and cannot be written back.
+        if (section == nullptr)
+            continue;
+        (*section)[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+    }
+}
+
+std::string TIniStore::Text() const
+{
+    std::string text;
+    for (const auto& [name, keys] : m_sections) {
+        if (keys.empty())
+            continue;
+        text += '[' + name + "]\r\n";
+        for (const auto& [key, written] : keys)
+            text += key + '=' + written + "\r\n";
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::optional<std::string> TIniStore::Written(const std::string& section, const std::string& key) const
+{
+    const auto found = m_sections.find(section);
+    if (found == m_sections.end())
+        return std::nullopt;
+    const auto value = found->second.find(key);
+    if (value == found->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
+void TIniStore::SetWritten(const std::string& section, const std::string& key, const std::string& written)
+{
+    m_sections[section][key] = written;
+}

@@ -1,0 +1,379 @@
+// The main window's settings and companion files: saving and loading them, and the
+// options dialog's store and revert, which are a save and a load.
+
+#include "Main_clientsave.h"
+#include "RecentFiles.h"
+
+#include <limits>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTreeWidget>
+
+#include "AdvMemo.h"
+#include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
+#include "SafeFiles.h"
+#include "SavedProperties.h"
+
+QString PaneTextFromFileBytes(const QByteArray& bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && static_cast<unsigned char>(bytes.at(end - 1)) < 32)
+        --end;
+    QString text = QString::fromUtf8(bytes.constData(), end);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+bool TMainForm::WriteCompanionFiles(const QString& base)
+{
+    const bool overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
+    const bool inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
+    return overrides && inputs;
+}
+
+bool TMainForm::ReadCompanionFiles(const QString& base)
+{
+    // Each file on its own: one that cannot be read does not keep the other out.
+    const bool overrides = LoadPaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
+    const bool inputs = LoadPaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
+    return overrides && inputs;
+}
+
+bool TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
+{
+    if (pane == nullptr || m_unreadFiles.contains(path))
+        return false;
+    return WriteFileSafely(path, pane->LinesText().toUtf8());
+}
+
+bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path)
+{
+    if (pane == nullptr)
+        return false;
+    const TFileRead read = ReadWholeFile(path);
+    if (read.Unreadable()) {
+        // The work in that file is not in the pane: a save must not replace it.
+        m_unreadFiles.insert(path);
+        return false;
+    }
+    m_unreadFiles.remove(path);
+    if (read.exists)
+        pane->setPlainText(PaneTextFromFileBytes(read.bytes));
+    return true;
+}
+
+// ---- The settings file ----
+
+QString SettingsFileName(const QString& givenName, const QString& programFile)
+{
+    const QFileInfo given(givenName);
+    return given.path() + QLatin1Char('/') + QFileInfo(programFile).completeBaseName() + QLatin1Char('.') +
+           given.suffix();
+}
+
+QString SettingsBaseName(const QString& programFile)
+{
+    return QFileInfo(programFile).completeBaseName() + QStringLiteral(".ini");
+}
+
+void TMainForm::SetIniFileName()
+{
+    IniFileName = SettingsFileName(ConfigFolder + ProductName + QStringLiteral(".ini"),
+                                   QCoreApplication::applicationFilePath());
+}
+
+QString TMainForm::SettingsCompanionBase() const
+{
+    return ConfigFolder + ProductName;
+}
+
+bool TMainForm::SaveSettings()
+{
+    // Before the settings were loaded the controls hold only their defaults; writing
+    // them would replace what the user has.
+    if (!m_settingsLoaded || IniFileName.isEmpty())
+        return true;
+    CollectSaver(MainFormSaver, this);
+    CollectSaver(ProgressFormSaver, ProgressForm);
+    CollectSaver(OptionsFormSaver, OptionsForm);
+    const bool iniWritten = WriteSettingsFile();
+    // The user's texts are worth keeping even when the settings file could not be.
+    const bool companionsWritten = WriteCompanionFiles(SettingsCompanionBase());
+    m_lastSaveWritten = iniWritten && companionsWritten;
+    if (!m_lastSaveWritten)
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be saved."));
+    return true;
+}
+
+bool TMainForm::LoadSettings()
+{
+    bool loaded = ReadSettingsFile();
+    loaded = ApplySavers() && loaded;
+    loaded = ReadCompanionFiles(SettingsCompanionBase()) && loaded;
+    FinishLoadingSettings(loaded);
+    return true;
+}
+
+void TMainForm::FinishLoadingSettings(bool loaded)
+{
+    m_settingsLoaded = true;
+    if (!loaded)
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded."));
+    ApplyOptions();
+    // Only now: applying the options shows and hides columns, which moves the widths
+    // of the columns that fill the rest.
+    if (ResultLabelWidth > 0)
+        SetGridColumnWidth(NextGrid_Results, ResultLabelColumn, ResultLabelWidth);
+    if (ParsedLabelWidth > 0)
+        SetGridColumnWidth(NextGrid_ParsedInput, ParsedLabelColumn, ParsedLabelWidth);
+}
+
+void TMainForm::StoreOptions()
+{
+    SaveSettings();
+}
+
+void TMainForm::RevertOptions()
+{
+    // The dialog's opening saved the settings. When that save failed the files do not
+    // hold the opening state, but the store does, and the panes could not change
+    // while the dialog was open.
+    if (!m_lastSaveWritten) {
+        FinishLoadingSettings(ApplySavers());
+        return;
+    }
+    LoadSettings();
+}
+
+void TMainForm::HandleFirstUse()
+{
+    if (OptionsForm != nullptr)
+        OptionsForm->CheckBox_FirstUse->setChecked(false);
+    NewProject();
+}
+
+bool TMainForm::ReadSettingsFile()
+{
+    SettingsStore.Clear();
+    const TFileRead read = ReadWholeFile(IniFileName);
+    if (read.Unreadable()) {
+        m_unreadFiles.insert(IniFileName);
+        return false;
+    }
+    m_unreadFiles.remove(IniFileName);
+    SettingsStore.ReadText(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
+    return true;
+}
+
+bool TMainForm::WriteSettingsFile()
+{
+    if (m_unreadFiles.contains(IniFileName))
+        return false;
+    return WriteFileSafely(IniFileName, QByteArray::fromStdString(SettingsStore.Text()));
+}
+
+bool TMainForm::ApplySavers()
+{
+    // Every saver and every entry on its own: one bad value costs only itself.
+    const bool main = ApplySaver(MainFormSaver, this);
+    const bool progress = ApplySaver(ProgressFormSaver, ProgressForm);
+    const bool options = ApplySaver(OptionsFormSaver, OptionsForm);
+    return main && progress && options;
+}
+
+void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
+{
+    if (form == nullptr)
+        return;
+    for (const TSavedProperty& entry : saver.entries) {
+        if (const std::optional<TIniValue> value = SavedValue(saver, form, entry))
+            SettingsStore.SetWritten(saver.section, entry.key, EncodeIniValue(*value));
+    }
+    const bool minimised = form == this ? isMinimized() : form->isMinimized();
+    SettingsStore.SetWritten(saver.section, FormPlacementKey,
+                             EncodeIniText(FormPlacementText(FormPlacementOf(form, minimised))));
+}
+
+bool TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)
+{
+    if (form == nullptr)
+        return true;
+    bool applied = true;
+    for (const TSavedProperty& entry : saver.entries) {
+        if (const std::optional<std::string> written = SettingsStore.Written(saver.section, entry.key))
+            applied = ApplySavedValue(saver, form, entry, DecodeIniValue(*written)) && applied;
+    }
+    if (const std::optional<std::string> written = SettingsStore.Written(saver.section, FormPlacementKey)) {
+        const std::optional<TFormPlacement> placement = ParseFormPlacement(DecodeIniValue(*written).AsText());
+        if (placement)
+            ApplyFormPlacement(form, *placement, saver.placement);
+        else
+            applied = false;
+    }
+    return applied;
+}
+
+std::optional<TIniValue> TMainForm::SavedValue(const TPropSaver& saver, const QWidget* form,
+                                               const TSavedProperty& entry) const
+{
+    switch (entry.kind) {
+    case TSavedKind::Lines: {
+        std::string lines;
+        for (const QString& file : RecentProjectFiles())
+            lines += file.toStdString() + "\r\n";
+        return IniText(lines);
+    }
+    case TSavedKind::ColumnWidth: {
+        const std::optional<TSavedColumn> column = SavedGridColumn(entry.key);
+        if (!column)
+            return std::nullopt;
+        return IniNumber(GridColumnWidth(SavedGridWidget(column->grid), column->column));
+    }
+    case TSavedKind::User: {
+        TIniValue value;
+        if (!rsPropSaverGetUserProperty(QString::fromLatin1(saver.section), QString::fromLatin1(entry.key), value))
+            return std::nullopt;
+        return value;
+    }
+    default:
+        return ReadSavedProperty(form, entry);
+    }
+}
+
+bool TMainForm::ApplySavedValue(const TPropSaver& saver, QWidget* form, const TSavedProperty& entry,
+                                const TIniValue& value)
+{
+    switch (entry.kind) {
+    case TSavedKind::Lines: {
+        QStringList files;
+        for (const QString& line : QString::fromStdString(value.AsText()).split(QLatin1Char('\n'))) {
+            const QString file = line.trimmed();
+            if (!file.isEmpty())
+                files << file;
+        }
+        SetRecentProjectFiles(files);
+        return true;
+    }
+    case TSavedKind::ColumnWidth: {
+        const std::optional<TSavedColumn> column = SavedGridColumn(entry.key);
+        const std::optional<int64_t> width = value.AsInteger();
+        if (!column || !width || *width < 0 || *width > std::numeric_limits<int>::max())
+            return false;
+        SetGridColumnWidth(SavedGridWidget(column->grid), column->column, static_cast<int>(*width));
+        return true;
+    }
+    case TSavedKind::User:
+        return rsPropSaverSetUserProperty(QString::fromLatin1(saver.section), QString::fromLatin1(entry.key), value);
+    default:
+        return ApplySavedProperty(form, entry, value);
+    }
+}
+
+// ---- User properties: values the main window supplies and receives itself ----
+
+bool TMainForm::rsPropSaverGetUserProperty(const QString&, const QString& name, TIniValue& value) const
+{
+    if (name == QLatin1String("KludgeFixResultLabelWidth")) {
+        value = IniNumber(GridColumnWidth(NextGrid_Results, ResultLabelColumn));
+        return true;
+    }
+    if (name == QLatin1String("KludgeFixParsedLabelWidth")) {
+        value = IniNumber(GridColumnWidth(NextGrid_ParsedInput, ParsedLabelColumn));
+        return true;
+    }
+    if (const int kind = ScriptKindOfUserProperty(name); kind >= 0) {
+        value = IniText(ScriptGridToText(kind).toStdString());
+        return true;
+    }
+    return false;
+}
+
+bool TMainForm::rsPropSaverSetUserProperty(const QString&, const QString& name, const TIniValue& value)
+{
+    const bool resultWidth = name == QLatin1String("KludgeFixResultLabelWidth");
+    if (resultWidth || name == QLatin1String("KludgeFixParsedLabelWidth")) {
+        const std::optional<int64_t> width = value.AsInteger();
+        if (!width || *width < std::numeric_limits<int>::min() || *width > std::numeric_limits<int>::max())
+            return false;
+        (resultWidth ? ResultLabelWidth : ParsedLabelWidth) = static_cast<int>(*width);
+        return true;
+    }
+    if (const int kind = ScriptKindOfUserProperty(name); kind >= 0) {
+        ScriptGridFromText(kind, QString::fromStdString(value.AsText()));
+        return true;
+    }
+    return true;
+}
+
+int ScriptKindOfUserProperty(const QString& name)
+{
+    static const char* const names[] = {"Script_Preprocess", "Script_Search", "Script_Postprocess", "Script_Output"};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (name == QLatin1String(names[kind]))
+            return kind;
+    }
+    return -1;
+}
+
+// ---- Recent project files ----
+
+QStringList TMainForm::RecentProjectFiles() const
+{
+    return m_recentProjectFiles;
+}
+
+void TMainForm::SetRecentProjectFiles(const QStringList& files)
+{
+    m_recentProjectFiles = files.mid(0, RecentFilesMax);
+    RebuildRecentFilesMenu();
+}
+
+// ---- Grid columns: a hidden column reports no width, so the width it had when it
+// was shown is kept for it ----
+
+QTreeWidget* TMainForm::SavedGridWidget(TSavedGrid grid) const
+{
+    return grid == TSavedGrid::Results ? NextGrid_Results : NextGrid_ParsedInput;
+}
+
+int TMainForm::GridColumnWidth(const QTreeWidget* grid, int column) const
+{
+    if (grid == nullptr)
+        return 0;
+    if (grid->isColumnHidden(column))
+        return m_hiddenColumnWidths.value({grid, column}, 0);
+    return grid->columnWidth(column);
+}
+
+void TMainForm::SetGridColumnWidth(QTreeWidget* grid, int column, int width)
+{
+    if (grid == nullptr)
+        return;
+    if (grid->isColumnHidden(column))
+        m_hiddenColumnWidths.insert({grid, column}, width);
+    grid->setColumnWidth(column, width);
+}
+
+void TMainForm::SetGridColumnShown(QTreeWidget* grid, int column, bool shown)
+{
+    if (grid == nullptr || column >= grid->columnCount() || grid->isColumnHidden(column) == !shown)
+        return;
+    if (!shown)
+        m_hiddenColumnWidths.insert({grid, column}, grid->columnWidth(column));
+    grid->setColumnHidden(column, !shown);
+    if (shown)
+        m_hiddenColumnWidths.remove({grid, column});
+}
+
+void TMainForm::ShowSettingsMessage(const QString& text)
+{
+    if (SettingsMessageSink) {
+        SettingsMessageSink(text);
+        return;
+    }
+    QMessageBox::information(this, ProductName, text);
+}

@@ -1,0 +1,61 @@
+#include "SafeFiles.h"
+
+#include <cstdio>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+TFileRead ReadWholeFile(const QString& path)
+{
+    TFileRead read;
+    read.exists = QFileInfo::exists(path);
+    if (!read.exists)
+        return read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    read.bytes = file.readAll();
+    read.readable = file.error() == QFileDevice::NoError;
+    if (!read.readable)
+        read.bytes.clear();
+    return read;
+}
+
+QString SafeWriteSidePath(const QString& path)
+{
+    return path + QStringLiteral(".saving");
+}
+
+namespace {
+
+bool WriteAndSync(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool WriteFileSafely(const QString& path, const QByteArray& bytes)
+{
+    const QString side = SafeWriteSidePath(path);
+    // Something other than a file of ours at the side path is not ours to remove.
+    if (QFileInfo(side).isDir())
+        return false;
+    const TFileRead check = WriteAndSync(side, bytes) ? ReadWholeFile(side) : TFileRead{};
+    if (!check.readable || check.bytes != bytes) {
+        QFile::remove(side);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(side).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(side);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// What each window keeps in the settings file: one list of properties per window, in
+// the order loading applies them, each written as one key of the window's section,
+// and the window's placement as the key "FormPlacement". Needs no window.
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+
+enum class TSavedKind {
+    Integer,      // a spin or list choice: its number
+    Text,         // an edit box: its text
+    Check,        // a check box: the text "True" or "False"
+    Page,         // a page control: the object name of its active page
+    Lines,        // the recent files: each line followed by CR LF, as one text
+    ColumnWidth,  // a grid column (SavedGridColumns): its width
+    User,         // a value the main window supplies and receives itself
+};
+
+struct TSavedProperty {
+    const char* key;  // component + "." + property, or the user property's name
+    TSavedKind kind;
+};
+
+enum class TPlacementKind { PositionSizeState, SizeOnly };
+
+struct TPropSaver {
+    const char* section;
+    std::span<const TSavedProperty> entries;
+    TPlacementKind placement;
+};
+
+// In the order they are collected and applied: main window, progress dialog,
+// options dialog.
+extern const TPropSaver MainFormSaver;
+extern const TPropSaver ProgressFormSaver;
+extern const TPropSaver OptionsFormSaver;
+
+inline constexpr const char* FormPlacementKey = "FormPlacement";
+
+// The saved grid columns and where they are.
+enum class TSavedGrid { ParsedInput, Results };
+struct TSavedColumn {
+    const char* name;
+    TSavedGrid grid;
+    int column;
+};
+// The Label column of the result grid and the Display Label column of the parsed grid.
+inline constexpr int ResultLabelColumn = 2;
+inline constexpr int ParsedLabelColumn = 1;
+// The column of a ColumnWidth key ("NxTextColumn_ResultScore.Width"), if it is one.
+std::optional<TSavedColumn> SavedGridColumn(const std::string& key);
+
+// A window's placement: flags, show command, minimised x and y, maximised x and y,
+// and the normal rectangle's left, top, right and bottom.
+struct TFormPlacement {
+    std::array<int, 10> values{};
+    int ShowCommand() const { return values[1]; }
+    int Left() const { return values[6]; }
+    int Top() const { return values[7]; }
+    int Width() const { return values[8] - values[6]; }
+    int Height() const { return values[9] - values[7]; }
+};
+enum class TShowState { Normal, Minimised, Maximised };
+
+TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height);
+// "0,1,-1,-1,-1,-1,10,20,110,220"
+std::string FormPlacementText(const TFormPlacement& placement);
+// Exactly ten integers separated by commas, or nothing.
+std::optional<TFormPlacement> ParseFormPlacement(const std::string& text);
+// Show commands 2, 6 and 7 minimise, 3 maximises, every other one is normal.
+TShowState ShowStateOf(int showCommand);

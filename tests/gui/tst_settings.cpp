@@ -1,0 +1,254 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include "AdvMemo.h"
+#include "AppWindows.h"
+#include "Kvutils_win_mini.h"
+#include "MainFormUnit.h"
+#include "Main_clientsave.h"
+#include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
+#include "SafeFiles.h"
+#include "TempFolder.h"
+
+namespace {
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void PutFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QString GoldenPath(const char* name)
+{
+    return qEnvironmentVariable("MV_TEST_DATA_DIR") + QStringLiteral("/settings/") + QLatin1String(name);
+}
+
+const char* const GoldenFiles[] = {"morvanta.ini", "Morvanta_inputs.txt", "Morvanta_scoreoverides.txt"};
+
+// The main window and its dialogs with their settings in a folder of their own, the
+// grids with the columns of the result review, and messages collected, not shown.
+struct SettingsWindows {
+    explicit SettingsWindows(const QString& folder)
+    {
+        TMainForm& form = *windows.MainForm;
+        form.ConfigFolder = folder;
+        form.ProductName = QStringLiteral("Morvanta");
+        form.IniFileName = folder + QStringLiteral("morvanta.ini");
+        form.SettingsMessageSink = [this](const QString& text) { messages << text; };
+        form.NextGrid_ParsedInput->setColumnCount(4);
+        form.NextGrid_Results->setColumnCount(8);
+        for (QTreeWidget* grid : {form.NextGrid_ParsedInput, form.NextGrid_Results})
+            grid->header()->setStretchLastSection(false);
+        form.setGeometry(300, 300, 700, 500);
+        windows.OptionsForm->setGeometry(300, 300, 640, 480);
+        windows.ProgressForm->setGeometry(100, 110, 200, 100);
+    }
+    TMainForm& Main() { return *windows.MainForm; }
+    TOptionsForm& Options() { return *windows.OptionsForm; }
+
+    TAppWindows windows;
+    QStringList messages;
+};
+
+struct ScopedProgramFolder {
+    explicit ScopedProgramFolder(const std::string& folder) { OverrideProgramFolderForTesting(folder); }
+    ~ScopedProgramFolder() { OverrideProgramFolderForTesting(""); }
+};
+
+void CopyGoldenFiles(const QString& folder)
+{
+    for (const char* name : GoldenFiles)
+        QVERIFY(QFile::copy(GoldenPath(name), folder + QLatin1String(name)));
+}
+
+void VerifyGoldenState(SettingsWindows& run)
+{
+    TMainForm& form = run.Main();
+    TOptionsForm& options = run.Options();
+    QCOMPARE(run.messages, QStringList());
+    QCOMPARE(form.acEditScoreThreshold->text(), QStringLiteral("25"));
+    QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetInput);
+    QCOMPARE(form.RecentProjectFiles(), (QStringList{QStringLiteral("/home/user/Projects/b.mvqproject"),
+                                                      QStringLiteral("/home/user/Projects/a.mvqproject")}));
+    QCOMPARE(form.NextGrid_Scripting_Preparse->topLevelItemCount(), 2);
+    QCOMPARE(form.NextGrid_Scripting_Postprocess->topLevelItemCount(), 0);
+    QCOMPARE(form.ScriptGridToText(1), QStringLiteral("id=web#&#label=Web#&#opt=--cost $5#&#desc=Web (--cost $5)#&#enab=True"));
+    QCOMPARE(form.geometry(), QRect(10, 20, 800, 600));
+    QCOMPARE(run.windows.ProgressForm->geometry(), QRect(100, 110, 460, 350));
+    QCOMPARE(options.geometry(), QRect(50, 60, 700, 500));
+    QCOMPARE(options.OptionTreePageControl->currentWidget(), options.TabSheet_Scripting);
+    QCOMPARE(options.acEditPythonExePath->text(), QStringLiteral("/opt/python3/bin/python3"));
+    QCOMPARE(options.acNumberEdit_WebGrab_CacheAge->text(), QStringLiteral("1440"));
+    QCOMPARE(options.ComboBox_AfterOutput->currentIndex(), 2);
+    QCOMPARE(options.ComboBoxWhichPythonMode->currentIndex(), 0);
+    QVERIFY(!options.CheckBox_FirstUse->isChecked());
+    QVERIFY(!options.CheckBoxShowMainTabHelpPanels->isChecked());
+    QVERIFY(!form.PanelHelp_Input->isVisibleTo(&form));
+    // Hidden columns keep their widths.
+    QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(0));
+    QVERIFY(form.NextGrid_Results->isColumnHidden(7));
+    QVERIFY(!form.NextGrid_ParsedInput->isColumnHidden(3));
+    QCOMPARE(form.GridColumnWidth(form.NextGrid_ParsedInput, 0), 30);
+    QCOMPARE(form.GridColumnWidth(form.NextGrid_Results, 7), 120);
+    QCOMPARE(form.NextGrid_Results->columnWidth(2), 183);
+    QCOMPARE(form.NextGrid_ParsedInput->columnWidth(1), 150);
+    QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("first item\nsecond item\ncaf\u00e9"));
+    QCOMPARE(form.AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("label=first item|||score=+50"));
+}
+
+void VerifyGoldenFilesWritten(const QString& folder)
+{
+    for (const char* name : GoldenFiles) {
+        const QByteArray written = FileBytes(folder + QLatin1String(name));
+        QVERIFY2(written == FileBytes(GoldenPath(name)), qPrintable(QString::fromLatin1(name) + "\n" + written));
+    }
+}
+
+} // namespace
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void goldenFilesLoadAndAreWrittenBackByteForByte();
+    void aUtf16CopyLoadsTheSame();
+
+    void companionFilesKeepLongTextsWhole()
+    {
+        TempFolder folder;
+        const QString base = QString::fromStdString(folder.file("Morvanta"));
+        QString longInput;
+        for (int i = 0; i < 20000; ++i)
+            longInput += QStringLiteral("item number %1\n").arg(i);
+        QVERIFY(longInput.size() > 200000);
+        {
+            TAppWindows windows;
+            windows.MainForm->AdvMemoInput->setPlainText(longInput);
+            windows.MainForm->AdvMemo_ScoreOverides->setPlainText(QStringLiteral("a=1\nb=2"));
+            QVERIFY(windows.MainForm->WriteCompanionFiles(base));
+        }
+        QCOMPARE(FileBytes(base + "_scoreoverides.txt"), QByteArray("a=1\r\nb=2\r\n"));
+        QVERIFY(FileBytes(base + "_inputs.txt").endsWith("item number 19999\r\n"));
+
+        TAppWindows windows;
+        QVERIFY(windows.MainForm->ReadCompanionFiles(base));
+        QCOMPARE(windows.MainForm->AdvMemoInput->toPlainText() + "\n", longInput);
+        QCOMPARE(windows.MainForm->AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("a=1\nb=2"));
+    }
+
+    void aMissingCompanionLeavesThePaneAlone()
+    {
+        TempFolder folder;
+        const QString base = QString::fromStdString(folder.file("Morvanta"));
+        PutFile(base + "_inputs.txt", "only input\r\n");
+        TAppWindows windows;
+        windows.MainForm->AdvMemo_ScoreOverides->setPlainText(QStringLiteral("typed"));
+        QVERIFY(windows.MainForm->ReadCompanionFiles(base));
+        QCOMPARE(windows.MainForm->AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("typed"));
+        QCOMPARE(windows.MainForm->AdvMemoInput->toPlainText(), QStringLiteral("only input"));
+    }
+
+    void aCompanionThatCouldNotBeReadIsNotWrittenOver()
+    {
+        TempFolder folder;
+        const QString base = QString::fromStdString(folder.file("Morvanta"));
+        const QString inputs = base + "_inputs.txt";
+        PutFile(base + "_scoreoverides.txt", "kept=5\r\n");
+        // Something is there that cannot be read as a file.
+        QVERIFY(QDir().mkpath(inputs));
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QVERIFY(!form.ReadCompanionFiles(base));
+        QCOMPARE(form.AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("kept=5"));
+
+        // Whatever comes to be at the path later is the user's, not the empty pane's.
+        QVERIFY(QDir().rmdir(inputs));
+        PutFile(inputs, "precious\r\n");
+        QVERIFY(!form.WriteCompanionFiles(base));
+        QCOMPARE(FileBytes(inputs), QByteArray("precious\r\n"));
+        QCOMPARE(FileBytes(base + "_scoreoverides.txt"), QByteArray("kept=5\r\n"));
+
+        // Once read, it is the pane's again.
+        QVERIFY(form.ReadCompanionFiles(base));
+        form.AdvMemoInput->appendPlainText(QStringLiteral("more"));
+        QVERIFY(form.WriteCompanionFiles(base));
+        QCOMPARE(FileBytes(inputs), QByteArray("precious\r\nmore\r\n"));
+    }
+
+    void aFailedWriteLeavesTheOldFileWhole()
+    {
+        TempFolder folder;
+        const QString path = QString::fromStdString(folder.file("Morvanta_inputs.txt"));
+        PutFile(path, "old\r\n");
+        QVERIFY(QDir().mkpath(SafeWriteSidePath(path)));
+        QVERIFY(!WriteFileSafely(path, "new\r\n"));
+        QCOMPARE(FileBytes(path), QByteArray("old\r\n"));
+        QVERIFY(QDir().rmdir(SafeWriteSidePath(path)));
+        QVERIFY(WriteFileSafely(path, "new\r\n"));
+        QCOMPARE(FileBytes(path), QByteArray("new\r\n"));
+        QVERIFY(!QFileInfo::exists(SafeWriteSidePath(path)));
+        // A folder that does not exist cannot be written to.
+        QVERIFY(!WriteFileSafely(QString::fromStdString(folder.file("missing/x.ini")), "x"));
+    }
+};
+
+void TestSettings::goldenFilesLoadAndAreWrittenBackByteForByte()
+{
+    TempFolder program;
+    ScopedProgramFolder programFolder(program.path());
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    CopyGoldenFiles(folder);
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    VerifyGoldenState(run);
+    for (const char* name : GoldenFiles)
+        QVERIFY(QFile::remove(folder + QLatin1String(name)));
+    QVERIFY(run.Main().SaveSettings());
+    QCOMPARE(run.messages, QStringList());
+    VerifyGoldenFilesWritten(folder);
+
+    // A shown column comes back at the width it had.
+    run.Options().CheckBox_ShowColumn_OtherFields->setChecked(true);
+    run.Main().ApplyOptions();
+    QCOMPARE(run.Main().NextGrid_Results->columnWidth(7), 120);
+}
+
+void TestSettings::aUtf16CopyLoadsTheSame()
+{
+    TempFolder program;
+    ScopedProgramFolder programFolder(program.path());
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    CopyGoldenFiles(folder);
+    const QString text = QString::fromUtf8(FileBytes(GoldenPath("morvanta.ini")));
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    PutFile(folder + QStringLiteral("morvanta.ini"), utf16);
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    VerifyGoldenState(run);
+    QVERIFY(run.Main().SaveSettings());
+    VerifyGoldenFilesWritten(folder);
+}
+
+QTEST_MAIN(TestSettings)
+#include "tst_settings.moc"

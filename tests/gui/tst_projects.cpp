@@ -89,7 +89,7 @@ private:
             return;
         }
         dialog->selectFile(path);
-        dialog->accept();
+        QMetaObject::invokeMethod(dialog, "accept");
     }
     QTimer m_timer;
     QStringList m_answers;
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(m_dialogs->Unexpected.isEmpty());
 
         // A recent file opens through its menu entry.
-        QVERIFY(Choose(form.RecentProjectFiles()Items.at(1)));
+        QVERIFY(Choose(form.MRUFilesItems.at(1)));
         QCOMPARE(form.CurrentProjectFile, one);
     }
 

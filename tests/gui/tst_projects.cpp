@@ -15,6 +15,7 @@
 #include "AppWindows.h"
 #include "MainFormUnit.h"
 #include "MessageBoxes.h"
+#include "OptionsFormUnit.h"
 #include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 
@@ -76,7 +77,8 @@ private:
             return;
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr || m_answers.isEmpty()) {
-            Unexpected << modal->windowTitle();
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            Unexpected << modal->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
             modal->close();
             return;
         }
@@ -407,16 +409,29 @@ private slots:
 
         // An unnamed, modified project (an imposed-settings file on a new project)
         // shows no save dialog when the session ends.
+        // Its work stays in the settings and their companion files.
         TAppWindows other;
-        other.MainForm->BackupFolder = m_folder + "Backups";
-        other.MainForm->show();
-        QVERIFY(other.MainForm->LoadProject(CopyGolden(m_folder, "Settings_x.mvqproject")));
-        QVERIFY(other.MainForm->ModifiedFlag);
-        QCOMPARE(other.MainForm->CurrentProjectFile, QString());
-        other.MainForm->HandleSessionEnding();
-        QVERIFY(other.MainForm->isHidden());
+        TMainForm& unnamed = *other.MainForm;
+        const QString config = m_folder + "config/";
+        QVERIFY(QDir().mkpath(config));
+        unnamed.ConfigFolder = config;
+        unnamed.ProductName = QStringLiteral("Morvanta");
+        unnamed.BackupFolder = m_folder + "Backups";
+        unnamed.SetIniFileName();
+        // Not the embedded interpreter, which needs the program's own folder.
+        other.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(0);
+        unnamed.LoadSettings();
+        unnamed.show();
+        unnamed.AdvMemoInput->setPlainText(QStringLiteral("typed before"));
+        QVERIFY(unnamed.LoadProject(CopyGolden(m_folder, "Settings_x.mvqproject")));
+        QVERIFY(unnamed.ModifiedFlag);
+        QCOMPARE(unnamed.CurrentProjectFile, QString());
+        unnamed.HandleSessionEnding();
+        QVERIFY(unnamed.isHidden());
+        QCOMPARE(ReadBytes(config + "Morvanta_inputs.txt"), QByteArray("typed before\r\n"));
+        QVERIFY(QString::fromUtf8(ReadBytes(unnamed.IniFileName)).contains(QStringLiteral("websearch")));
         QVERIFY(m_dialogs->FileDialogs.isEmpty());
-        QVERIFY(m_dialogs->Unexpected.isEmpty());
+        QVERIFY2(m_dialogs->Unexpected.isEmpty(), qPrintable(m_dialogs->Unexpected.join(" | ")));
     }
 };
 

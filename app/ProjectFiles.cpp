@@ -1,6 +1,5 @@
 #include "ProjectFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include "SafeFiles.h"

@@ -4,7 +4,6 @@
 // name prefixes, the timestamped backup, the companion names, the file dialogs' texts.
 // Needs no window.
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 

@@ -76,7 +76,5 @@ struct TXmlDecodeResult {
 };
 TXmlDecodeResult DecodeXmlValue(const std::string& text);
 
-// Ascending order of names compared without case, letters as upper case: "_" sorts
-// after the letters.
-bool NameLessNoCase(const std::string& left, const std::string& right);
+// Names equal without case, in the settings' order of names (TIniNameLess).
 bool NamesEqualNoCase(const std::string& left, const std::string& right);

@@ -125,14 +125,6 @@ TEST(ProjectStore, ValueEscapesRoundTrip)
     EXPECT_EQ(decoded.Text, value);
 }
 
-TEST(ProjectStore, NamesOrderWithLettersAsUpperCase)
-{
-    EXPECT_TRUE(NameLessNoCase("acEditScoreThreshold.Text", "Script_Output"));
-    EXPECT_TRUE(NameLessNoCase("Script_Postprocess", "script_preprocess"));
-    EXPECT_TRUE(NameLessNoCase("ab", "a_"));  // "_" after the letters
-    EXPECT_FALSE(NameLessNoCase("ABC", "abc"));
-}
-
 TEST(ProjectStore, LongRunsOfMarkupStayReadable)
 {
     // Deep nesting would exhaust a recursive reader; lone ampersands a quadratic one.

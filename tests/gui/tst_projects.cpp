@@ -78,7 +78,9 @@ private:
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (dialog == nullptr || m_answers.isEmpty()) {
             auto* box = qobject_cast<QMessageBox*>(modal);
-            Unexpected << modal->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
+            const bool plain = box != nullptr && box->textFormat() == Qt::PlainText;
+            Unexpected << modal->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString()) +
+                              (plain ? QStringLiteral(" [plain]") : QString());
             modal->close();
             return;
         }
@@ -354,6 +356,12 @@ private slots:
                               "ERROR: Project File (" + missing + ") could not be found."}));
         QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("my work"));
         QCOMPARE(form.ScriptGridToText(0), lists);
+
+        // A path is shown as it is, never as markup.
+        const QString marked = m_folder + "<b>bold</b>.mvqproject";
+        QVERIFY(!form.LoadProject(marked));
+        QCOMPARE(m_dialogs->Unexpected,
+                 QStringList{"Morvanta: ERROR: Project File (" + marked + ") could not be found. [plain]"});
         QCOMPARE(form.CurrentProjectFile, golden);
         QVERIFY(form.ModifiedFlag);
     }

@@ -61,8 +61,9 @@ bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path)
         return false;
     }
     m_unreadFiles.remove(path);
-    if (read.exists)
-        pane->setPlainText(PaneTextFromFileBytes(read.bytes));
+    // The same text again (Cancel's reload) is no edit: the pane keeps its undo steps.
+    if (const QString text = PaneTextFromFileBytes(read.bytes); read.exists && text != pane->toPlainText())
+        pane->setPlainText(text);
     return true;
 }
 

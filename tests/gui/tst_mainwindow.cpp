@@ -179,10 +179,14 @@ private slots:
 
     void optionsReachTheMainWindowOnlyThroughApply()
     {
+        TempFolder config;
         TAppWindows windows;
         TMainForm& form = *windows.MainForm;
         TOptionsForm& options = *windows.OptionsForm;
         options.ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
+        form.ConfigFolder = QString::fromStdString(config.path());
+        form.IniFileName = form.ConfigFolder + QStringLiteral("morvanta.ini");
+        form.LoadSettings();
         form.ShowMainPage(form.TabSheetInput, false);
         QVERIFY(form.PanelHelp_Input->isVisibleTo(&form));
         QCOMPARE(VisibleButtons(form), QStringLiteral("PRT--"));
@@ -203,7 +207,7 @@ private slots:
             QCOMPARE(form.AdvMemo_OutputHtmlSource->lineWrapMode(), QPlainTextEdit::NoWrap);
             QTest::mouseClick(options.ButtonCancel, Qt::LeftButton);
         });
-        options.RefreshAndShowModal();
+        form.ShowOptions();
         // Cancel brings back the options of opening, and with them the window's state.
         QVERIFY(form.PanelHelp_Input->isVisibleTo(&form));
         QCOMPARE(VisibleButtons(form), QStringLiteral("PRT--"));

@@ -49,6 +49,20 @@ public:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    void WriteConfigFile(const QString& name, const QByteArray& bytes) const
+    {
+        QDir().mkpath(m_configFolder);
+        QFile file(m_configFolder + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray ReadConfigFile(const QString& name) const
+    {
+        QFile file(m_configFolder + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QString SocketPath() const { return m_runtime + QStringLiteral("/morvanta-instance.socket"); }
     const QString& ConfigFolder() const { return m_configFolder; }
 
@@ -132,6 +146,9 @@ private slots:
         QFETCH(QString, ending);
         ProgramRun run;
         QVERIFY(QDir().mkpath(run.ConfigFolder() + QStringLiteral("OperationsLog.txt")));
+        // The settings were not loaded yet: closing must not write defaults over them.
+        const QByteArray settings("[MainForm.rsPropSaver]\r\nacEditScoreThreshold.Text=\"7\"\r\n\r\n");
+        run.WriteConfigFile(QStringLiteral("morvanta.ini"), settings);
         QProcess program;
         run.Start(program);
         QVERIFY(program.waitForStarted());
@@ -146,6 +163,31 @@ private slots:
         QVERIFY2(program.waitForFinished(30000), "the program still waits in its start-up message");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(run.ReadConfigFile(QStringLiteral("morvanta.ini")), settings);
+    }
+
+    // What the user typed is kept by the close and read at the next start, whole.
+    void theInputTextIsKeptAcrossTwoRuns()
+    {
+        ProgramRun run;
+        QByteArray input;
+        for (int i = 0; input.size() <= 200000; ++i)
+            input += "input line " + QByteArray::number(i) + "\r\n";
+        run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
+        for (int round = 0; round < 2; ++round) {
+            QProcess program;
+            run.Start(program);
+            QVERIFY(program.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(run.Log().count(QStringLiteral("::: [ Starting ")) == round + 1, 30000);
+            QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 16, 98, 99));
+            QVERIFY(program.waitForFinished(30000));
+            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), input);
+            const QByteArray settings = run.ReadConfigFile(QStringLiteral("morvanta.ini"));
+            QVERIFY(settings.startsWith("[MainForm.rsPropSaver]\r\n"));
+            // The first run cleared the first-use option.
+            QVERIFY(settings.contains("\r\nCheckBox_FirstUse.Checked=\"False\"\r\n"));
+        }
     }
 };
 

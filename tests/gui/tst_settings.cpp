@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -78,6 +79,21 @@ void CopyGoldenFiles(const QString& folder)
         QVERIFY(QFile::copy(GoldenPath(name), folder + QLatin1String(name)));
 }
 
+// The golden files in a folder of their own, beside a program folder without a
+// Python of its own; the windows are made once the test has placed its files.
+struct GoldenFolder {
+    GoldenFolder()
+        : programFolder(program.path())
+        , folder(QString::fromStdString(config.path()))
+    {
+        CopyGoldenFiles(folder);
+    }
+    TempFolder program;
+    ScopedProgramFolder programFolder;
+    TempFolder config;
+    QString folder;
+};
+
 void VerifyGoldenState(SettingsWindows& run)
 {
     TMainForm& form = run.Main();
@@ -130,6 +146,13 @@ class TestSettings : public QObject
 private slots:
     void goldenFilesLoadAndAreWrittenBackByteForByte();
     void aUtf16CopyLoadsTheSame();
+    void aFreshFolderStartsWithDefaultsAndWritesThreeSections();
+    void aBadValueCostsOnlyItself();
+    void aFailedSaveLeavesEveryFileAsItWas();
+    void cancelRestoresTheMomentTheDialogOpened_data();
+    void cancelRestoresTheMomentTheDialogOpened();
+    void placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize();
+    void theSettingsFileIsNamedAfterTheProgram();
 
     void companionFilesKeepLongTextsWhole()
     {
@@ -212,11 +235,8 @@ private slots:
 
 void TestSettings::goldenFilesLoadAndAreWrittenBackByteForByte()
 {
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     SettingsWindows run(folder);
     QVERIFY(run.Main().LoadSettings());
     VerifyGoldenState(run);
@@ -234,11 +254,8 @@ void TestSettings::goldenFilesLoadAndAreWrittenBackByteForByte()
 
 void TestSettings::aUtf16CopyLoadsTheSame()
 {
-    TempFolder program;
-    ScopedProgramFolder programFolder(program.path());
-    TempFolder config;
-    const QString folder = QString::fromStdString(config.path());
-    CopyGoldenFiles(folder);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
     const QString text = QString::fromUtf8(FileBytes(GoldenPath("morvanta.ini")));
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
@@ -248,6 +265,152 @@ void TestSettings::aUtf16CopyLoadsTheSame()
     VerifyGoldenState(run);
     QVERIFY(run.Main().SaveSettings());
     VerifyGoldenFilesWritten(folder);
+}
+
+void TestSettings::aFreshFolderStartsWithDefaultsAndWritesThreeSections()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    SettingsWindows run(folder);
+    run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
+    QVERIFY(run.Main().LoadSettings());
+    QVERIFY(run.Options().CheckBox_FirstUse->isChecked());
+    QVERIFY(run.Main().SaveSettings());
+    QCOMPARE(run.messages, QStringList());
+    const QByteArray ini = FileBytes(folder + "morvanta.ini");
+    QVERIFY(ini.startsWith("[MainForm.rsPropSaver]\r\n"));
+    const qsizetype options = ini.indexOf("\r\n\r\n[OptionsForm.rsPropSaver]\r\n");
+    const qsizetype progress = ini.indexOf("\r\n\r\n[ProgressForm.rsPropSaver]\r\nFormPlacement=\"");
+    QVERIFY(options > 0 && progress > options);
+    QVERIFY(ini.endsWith("\"\r\n\r\n"));
+    QCOMPARE(ini.count("["), 3);
+    for (const char* line : {"\r\nMRUFiles.pFFiles=\r\n", "\r\nScript_Search=\r\n", "\r\nacEditScoreThreshold.Text=\"0\"\r\n",
+                             "\r\nCheckBox_FirstUse.Checked=\"True\"\r\n", "\r\nacNumberEdit_WebGrab_CacheAge.Value=10080\r\n",
+                             "\r\nComboBoxAfterScriptDoneProgress.ItemIndex=1\r\n", "\r\nacEditPythonExePath.Text=\r\n"})
+        QVERIFY2(ini.contains(line), line);
+    QCOMPARE(FileBytes(folder + "Morvanta_inputs.txt"), QByteArray());
+    QVERIFY(QFileInfo::exists(folder + "Morvanta_scoreoverides.txt"));
+}
+
+void TestSettings::aBadValueCostsOnlyItself()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBox_AfterOutput.ItemIndex=99\r\n"
+            "CheckBoxShowTestButton.Checked=maybe\r\n"
+            "acNumberEdit_WebGrab_CacheAge.Value=-5\r\n"
+            "OptionTreePageControl.ActivePage=\"TabSheetGone\"\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "CheckBoxWordwrapOutputSource.Checked=true\r\n"
+            "FormPlacement=\"1,2,3\"\r\n"
+            "[MainForm.rsPropSaver]\r\n"
+            "NxTreeColumn_ResultGroup.Width=\"wide\"\r\n"
+            "acEditScoreThreshold.Text=40\r\n");
+    PutFile(folder + "Morvanta_scoreoverides.txt", "x=1\r\n");
+    QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
+    SettingsWindows run(folder);
+    run.Main().AdvMemoInput->setPlainText(QStringLiteral("typed"));
+    QVERIFY(run.Main().LoadSettings());
+    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+    TOptionsForm& options = run.Options();
+    QCOMPARE(options.ComboBox_AfterOutput->currentIndex(), 0);
+    QVERIFY(options.CheckBoxShowTestButton->isChecked());
+    QCOMPARE(options.acNumberEdit_WebGrab_CacheAge->text(), QStringLiteral("10080"));
+    QCOMPARE(options.ComboBoxWhichPythonMode->currentIndex(), 0);
+    QVERIFY(options.CheckBoxWordwrapOutputSource->isChecked());
+    QCOMPARE(run.Main().acEditScoreThreshold->text(), QStringLiteral("40"));
+    // The options were applied all the same, and the readable companion was read.
+    QCOMPARE(run.Main().AdvMemoOutputPlaintext->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(run.Main().AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("x=1"));
+    QCOMPARE(run.Main().AdvMemoInput->toPlainText(), QStringLiteral("typed"));
+}
+
+void TestSettings::aFailedSaveLeavesEveryFileAsItWas()
+{
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    run.Main().AdvMemoInput->setPlainText(QStringLiteral("changed"));
+    run.Main().acEditScoreThreshold->setText(QStringLiteral("99"));
+    for (const char* name : GoldenFiles)
+        QVERIFY(QDir().mkpath(SafeWriteSidePath(folder + QLatin1String(name))));
+    QVERIFY(run.Main().SaveSettings());
+    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be saved.")});
+    VerifyGoldenFilesWritten(folder);
+}
+
+void TestSettings::cancelRestoresTheMomentTheDialogOpened_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("saved on opening") << false;
+    QTest::newRow("save on opening failed") << true;
+}
+
+void TestSettings::cancelRestoresTheMomentTheDialogOpened()
+{
+    QFETCH(bool, saveFails);
+    GoldenFolder golden;
+    const QString& folder = golden.folder;
+    SettingsWindows run(folder);
+    TMainForm& form = run.Main();
+    TOptionsForm& options = run.Options();
+    QVERIFY(form.LoadSettings());
+    // The moment of opening differs from the files.
+    options.CheckBoxShowTestButton->setChecked(false);
+    form.AdvMemoInput->setPlainText(QStringLiteral("typed since"));
+    if (saveFails) {
+        for (const char* name : GoldenFiles)
+            QVERIFY(QDir().mkpath(SafeWriteSidePath(folder + QLatin1String(name))));
+    }
+    QTimer::singleShot(0, &options, [&] {
+        options.CheckBox_ShowColumn_Score->setChecked(false);
+        options.CheckBoxShowTestButton->setChecked(true);
+        options.acNumberEdit_WebGrab_CacheAge->setText(QStringLiteral("5"));
+        QTest::mouseClick(options.ButtonApply, Qt::LeftButton);
+        QVERIFY(form.NextGrid_Results->isColumnHidden(4));
+        QTest::mouseClick(options.ButtonCancel, Qt::LeftButton);
+    });
+    form.ShowOptions();
+    QCOMPARE(run.messages.size(), saveFails ? 1 : 0);
+    QVERIFY(!options.isVisible());
+    QVERIFY(options.CheckBox_ShowColumn_Score->isChecked());
+    QVERIFY(!options.CheckBoxShowTestButton->isChecked());
+    QCOMPARE(options.acNumberEdit_WebGrab_CacheAge->text(), QStringLiteral("1440"));
+    QVERIFY(!form.NextGrid_Results->isColumnHidden(4));
+    QCOMPARE(form.NextGrid_Results->columnWidth(4), 50);
+    QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("typed since"));
+}
+
+void TestSettings::placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    {
+        SettingsWindows run(folder);
+        run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
+        QVERIFY(run.Main().LoadSettings());
+        run.Main().setWindowState(Qt::WindowMinimized);
+        run.windows.ProgressForm->setGeometry(5, 6, 450, 340);
+        QVERIFY(run.Main().SaveSettings());
+    }
+    QVERIFY(FileBytes(folder + "morvanta.ini").contains("\r\nFormPlacement=\"0,2,-1,-1,-1,-1,300,300,1000,800\"\r\n"));
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    QVERIFY(run.Main().windowState() & Qt::WindowMinimized);
+    QCOMPARE(run.windows.ProgressForm->geometry(), QRect(100, 110, 450, 340));
+}
+
+void TestSettings::theSettingsFileIsNamedAfterTheProgram()
+{
+    const QString given = QStringLiteral("/home/u/Documents/Corvandel/Morvanta/Morvanta.ini");
+    QCOMPARE(SettingsFileName(given, QStringLiteral("/opt/morvanta/morvanta")),
+             QStringLiteral("/home/u/Documents/Corvandel/Morvanta/morvanta.ini"));
+    QCOMPARE(SettingsFileName(given, QStringLiteral("/opt/morvanta/renamed")),
+             QStringLiteral("/home/u/Documents/Corvandel/Morvanta/renamed.ini"));
+    QCOMPARE(SettingsBaseName(QStringLiteral("/opt/morvanta/morvanta")), QStringLiteral("morvanta.ini"));
 }
 
 QTEST_MAIN(TestSettings)

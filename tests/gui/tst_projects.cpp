@@ -149,6 +149,7 @@ private slots:
         m_windows = std::make_unique<TAppWindows>();
         m_form = m_windows->MainForm;
         m_form->ConfigFolder = m_folder;
+        m_form->ProductName = QStringLiteral("Morvanta");
         m_form->ProjectDataFolder = m_folder + "ProjectData";
         m_form->BackupFolder = m_folder + "Backups";
         m_form->CreateOperationsLog();

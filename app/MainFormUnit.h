@@ -50,7 +50,7 @@ class TScriptForm;
 class TSessionEndSignals;
 class TEmbeddedPython;
 class TMainScripting;
-struct TProjectDialogSpec;
+struct TProjectDialogStart;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -438,7 +438,7 @@ private:
     const TProjectStore& CollectProjectKeys();
     void ApplyProjectKeys();
     // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
-    std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogSpec& spec);
+    std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start);
     void BuildPages();
     QWidget* BuildButtonRow();
     QWidget* AddMainPage(const char* name, const QString& caption);

@@ -135,7 +135,7 @@ bool TMainForm::SaveProject(const QString& fileName, bool saveAs)
     QString path = fileName;
     if (path.isEmpty() || saveAs) {
         const std::optional<QString> chosen =
-            RunProjectFileDialog(QFileDialog::AcceptSave, ProjectSaveDialogSpec(fileName, ProjectDataFolder));
+            RunProjectFileDialog(QFileDialog::AcceptSave, ProjectSaveDialogStart(fileName, ProjectDataFolder));
         if (!chosen)
             return false;
         path = *chosen;
@@ -191,7 +191,7 @@ const TProjectStore& TMainForm::CollectProjectKeys()
 bool TMainForm::OpenProjectDialog()
 {
     const std::optional<QString> chosen =
-        RunProjectFileDialog(QFileDialog::AcceptOpen, ProjectOpenDialogSpec(ProjectDataFolder));
+        RunProjectFileDialog(QFileDialog::AcceptOpen, ProjectOpenDialogStart(ProjectDataFolder));
     return chosen && LoadProject(*chosen);
 }
 
@@ -296,16 +296,16 @@ void TMainForm::ShowProjectError(const QString& text)
     ShowPlainMessage(this, ProductName, text);
 }
 
-std::optional<QString> TMainForm::RunProjectFileDialog(int acceptMode, const TProjectDialogSpec& spec)
+std::optional<QString> TMainForm::RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start)
 {
-    QFileDialog dialog(this, spec.Title, spec.Folder, ProjectFileFilter());
+    QFileDialog dialog(this, start.Title, start.Folder, ProjectFileFilter());
     dialog.setObjectName(QStringLiteral("ProjectFileDialog"));
     dialog.setAcceptMode(static_cast<QFileDialog::AcceptMode>(acceptMode));
     dialog.setFileMode(acceptMode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(ProjectExtension.mid(1));
     dialog.setSizeGripEnabled(true);
-    if (!spec.ProposedName.isEmpty())
-        dialog.selectFile(spec.ProposedName);
+    if (!start.ProposedName.isEmpty())
+        dialog.selectFile(start.ProposedName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();

@@ -28,7 +28,7 @@ bool BackupProjectCopy(const QString& path, const QString& backupFolder, const Q
     return read.readable && WriteFileSafely(BackupFileName(path, backupFolder, now), read.bytes);
 }
 
-TProjectDialogSpec ProjectSaveDialogSpec(const QString& fileName, const QString& projectDataFolder)
+TProjectDialogStart ProjectSaveDialogStart(const QString& fileName, const QString& projectDataFolder)
 {
     if (fileName.isEmpty())
         return {QStringLiteral("Save ") + ProjectWord + QStringLiteral(" Data File"), projectDataFolder, QString()};
@@ -37,7 +37,7 @@ TProjectDialogSpec ProjectSaveDialogSpec(const QString& fileName, const QString&
             file.fileName()};
 }
 
-TProjectDialogSpec ProjectOpenDialogSpec(const QString& projectDataFolder)
+TProjectDialogStart ProjectOpenDialogStart(const QString& projectDataFolder)
 {
     return {QStringLiteral("Load ") + ProjectWord + QStringLiteral(" File"), projectDataFolder, QString()};
 }

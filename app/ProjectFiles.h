@@ -33,15 +33,15 @@ QString BackupFileName(const QString& path, const QString& backupFolder, const Q
 bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now);
 
 // What the save and open dialogs start with.
-struct TProjectDialogSpec {
+struct TProjectDialogStart {
     QString Title;
     QString Folder;
     QString ProposedName;
 };
 // The save dialog: a new file in the project data folder, or "As.." in the folder of
 // the current file with its name proposed.
-TProjectDialogSpec ProjectSaveDialogSpec(const QString& fileName, const QString& projectDataFolder);
-TProjectDialogSpec ProjectOpenDialogSpec(const QString& projectDataFolder);
+TProjectDialogStart ProjectSaveDialogStart(const QString& fileName, const QString& projectDataFolder);
+TProjectDialogStart ProjectOpenDialogStart(const QString& projectDataFolder);
 // Project files first, then every file.
 QString ProjectFileFilter();
 

@@ -71,17 +71,17 @@ TEST(ProjectFiles, FailedBackupLeavesTheProjectFile)
     EXPECT_EQ(folder.read("list.mvqproject"), "kept");
 }
 
-TEST(ProjectFiles, DialogsStartWhereThePartSays)
+TEST(ProjectFiles, DialogsStartInTheirFolders)
 {
-    const TProjectDialogSpec fresh = ProjectSaveDialogSpec(QString(), QStringLiteral("/cfg/ProjectData"));
+    const TProjectDialogStart fresh = ProjectSaveDialogStart(QString(), QStringLiteral("/cfg/ProjectData"));
     EXPECT_EQ(fresh.Title, QStringLiteral("Save Project Data File"));
     EXPECT_EQ(fresh.Folder, QStringLiteral("/cfg/ProjectData"));
     EXPECT_EQ(fresh.ProposedName, QString());
-    const TProjectDialogSpec again = ProjectSaveDialogSpec(QStringLiteral("/w/a.mvqproject"), QStringLiteral("/cfg"));
+    const TProjectDialogStart again = ProjectSaveDialogStart(QStringLiteral("/w/a.mvqproject"), QStringLiteral("/cfg"));
     EXPECT_EQ(again.Title, QStringLiteral("Save Project Data File As.."));
     EXPECT_EQ(again.Folder, QStringLiteral("/w"));
     EXPECT_EQ(again.ProposedName, QStringLiteral("a.mvqproject"));
-    EXPECT_EQ(ProjectOpenDialogSpec(QStringLiteral("/cfg/ProjectData")).Title, QStringLiteral("Load Project File"));
+    EXPECT_EQ(ProjectOpenDialogStart(QStringLiteral("/cfg/ProjectData")).Title, QStringLiteral("Load Project File"));
     EXPECT_EQ(ProjectFileFilter(), QStringLiteral("Project Files (*.mvqproject);;All Files (*)"));
 }
 

@@ -19,6 +19,7 @@
 #include "IniStore.h"
 #include "Main_python.h"
 #include "ResultReview.h"
+#include "ProjectStore.h"
 #include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
@@ -54,6 +55,7 @@ class TClickSound;
 class TMainScripting;
 class TMainPipelineHost;
 class TScriptPipeline;
+struct TProjectDialogStart;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -128,6 +130,11 @@ public:
     QPushButton* ButtonDoAll = nullptr;
 
     QMenu* FileMenu = nullptr;
+    QAction* NewClientAccountItem = nullptr;
+    QAction* LoadClientAccountItem = nullptr;
+    QAction* SaveClientAccountItem = nullptr;
+    QAction* SaveClientAccountAsItem = nullptr;
+    QList<QAction*> MRUFilesItems;  // the recent files, between "Save Project As.." and "E&xit"
     QAction* ExitItem = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* OptionsandPreferencesItem = nullptr;
@@ -260,10 +267,35 @@ public:
     bool SavePaneText(TAdvMemo* pane, const QString& path);
     bool LoadPaneText(TAdvMemo* pane, const QString& path);
 
-    // ---- Project state ----
+    // ---- Projects (Main_projects.cpp) ----
+    // The keys of the open project; kept from a load to the next save.
+    TProjectStore ProjectStore;
     void SetProjectFile(const QString& path);
     void SetModified(bool modified);
     void MarkModified();
+    // True when the caller may go on: nothing to save, the user declined, or the save
+    // succeeded. With ask false (the session ends) a named project is saved unasked.
+    bool AskSaveChanges(bool ask);
+    // With an empty file name or saveAs the save dialog chooses the file first.
+    bool SaveProject(const QString& fileName, bool saveAs);
+    bool OpenProjectDialog();
+    // Backup, write, project state, recent files and status; false with the error shown.
+    bool WriteProjectFile(const QString& path);
+    // A project, a template ("NewProjectTemplate...") or an imposed-settings file
+    // ("Settings..."); false with the error shown and nothing changed.
+    bool LoadProject(const QString& path);
+    void NewProject();
+    void ResetProjectState(bool clear, const QString& templateName);
+    void ClearProjectData();
+    // Copies the file into the backup folder under its timestamped name.
+    bool BackupProjectFile(const QString& path, const QString& backupFolder);
+    void ShowProjectError(const QString& text);
+    void AddRecentFile(const QString& path);
+    void NewClientAccountItemClick();
+    void LoadClientAccountItemClick();
+    void SaveClientAccountItemClick();
+    void SaveClientAccountAsItemClick();
+    void MRUFilesClick(const QString& path);
 
     // ---- Pages, title and status ----
     void UpdateTitle();
@@ -469,6 +501,15 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildFileMenu();
+    void ConnectFileMenu();
+    // The File menu's entries for RecentProjectFiles().
+    void RebuildRecentFilesMenu();
+    // The keys of the main window put into ProjectStore, and applied from it.
+    const TProjectStore& CollectProjectKeys();
+    void ApplyProjectKeys();
+    // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
+    std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start);
     void BuildPages();
     QWidget* BuildButtonRow();
     QWidget* AddMainPage(const char* name, const QString& caption);

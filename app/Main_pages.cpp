@@ -48,6 +48,7 @@ QString TMainForm::ForumAddress()
 
 void TMainForm::ConnectHandlers()
 {
+    ConnectFileMenu();
     connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
     connect(OptionsandPreferencesItem, &QAction::triggered, this, &TMainForm::OptionsandPreferencesItemClick);
     connect(HelpContentsItem, &QAction::triggered, this, &TMainForm::HelpContentsItemClick);

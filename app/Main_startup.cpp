@@ -221,8 +221,14 @@ void TMainForm::EndStartUpDialogs()
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
-    // The unsaved-changes prompt comes first here once projects are kept; a Cancel in
-    // it keeps the program running.
+    // At the session's end nobody answers questions: a modified project is saved
+    // unasked and the program ends whatever that gave.
+    if (SessionEndingFlag) {
+        AskSaveChanges(false);
+    } else if (!AskSaveChanges(true)) {
+        canClose = false;
+        return;
+    }
     SaveSettings();
     ShutDownScripting();
     canClose = true;

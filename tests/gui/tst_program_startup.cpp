@@ -279,8 +279,11 @@ private slots:
         QByteArray input;
         for (int i = 0; input.size() <= 200000; ++i)
             input += "input line " + QByteArray::number(i) + "\r\n";
-        run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
-        for (int round = 0; round < 2; ++round) {
+        // The first run starts a new project, which empties the input pane; the text
+        // is kept across the runs after it.
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1)
+                run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
             QProcess program;
             run.Start(program);
             QVERIFY(program.waitForStarted());
@@ -288,7 +291,7 @@ private slots:
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 16, 98, 99));
             QVERIFY(program.waitForFinished(30000));
             QCOMPARE(program.exitCode(), 0);
-            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), input);
+            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), round == 0 ? QByteArray() : input);
             const QByteArray settings = run.ReadConfigFile(QStringLiteral("morvanta.ini"));
             QVERIFY(settings.startsWith("[MainForm.rsPropSaver]\r\n"));
             // The first run cleared the first-use option.

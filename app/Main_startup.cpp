@@ -87,6 +87,7 @@ void TMainForm::RunStartUpSteps()
     // Settings are not kept between runs yet: the options keep their defaults and
     // are applied as loading them would apply them.
     ApplyOptions();
+    ScheduleStartUpUpdateCheck();
     ScanToolFiles();
     SetModified(false);
 }
@@ -120,6 +121,7 @@ void TMainForm::SetUpDirectories()
 
     if (OptionsForm != nullptr)
         OptionsForm->SetCacheFolder(CacheFolder);
+    WriteRedirectFileUnlessPortable();
 }
 
 void TMainForm::CreateOperationsLog()

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "AppWindows.h"
+#include "Kvutils_win_mini.h"
 #include "LocalHttpServer.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
@@ -42,12 +43,14 @@ TUpdateNoticeDialog* OpenNotice()
 }
 
 // A home and an update-info folder of their own; the update-info file names a
-// version file on the local server.
+// version file on the local server. The program stands in the built program's
+// folder, whose embedder module the start-up needs.
 class CheckSetUp
 {
 public:
     explicit CheckSetUp(LocalHttpServer& server)
     {
+        OverrideProgramFolderForTesting(qEnvironmentVariable("MV_PROGRAM_DIR").toStdString() + "/");
         m_environment.set("HOME", m_home.path());
         m_environment.set("XDG_CONFIG_HOME", m_home.file(".config"));
         m_environment.set("XDG_DATA_HOME", m_home.file(".local/share"));
@@ -56,6 +59,13 @@ public:
                                           "<VersionFileRemote>" +
                                               server.Url(QStringLiteral("/v.txt")).toStdString() +
                                               "</VersionFileRemote>\r\n");
+    }
+
+    ~CheckSetUp() { OverrideProgramFolderForTesting(""); }
+
+    std::string RedirectFileText() const
+    {
+        return m_home.read(".local/share/Corvandel/QzUpdater/RedirectFiles/Morvanta.qzupdateredirect");
     }
 
 private:
@@ -220,6 +230,8 @@ private slots:
         QCOMPARE(box->windowTitle(), QStringLiteral("Update Check for: Morvanta"));
         QCOMPARE(box->text(), QStringLiteral("Morvanta is up to date (v1.11.01).\r\n\r\n Update check complete."));
         box->accept();
+        // Start-up also left the updater the program's folder.
+        QCOMPARE(QString::fromStdString(setUp.RedirectFileText()), qEnvironmentVariable("MV_PROGRAM_DIR"));
     }
 };
 

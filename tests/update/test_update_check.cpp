@@ -246,8 +246,8 @@ TEST_F(UpdateCheckTest, FallsBackToTheBuiltInCheck)
         RecordingHost host;
         host.updaterStarts = c.starts;
         ServeVersion(host, "1.1");
-        EXPECT_FALSE(LaunchUpdateCheck("Morvanta", host, "", "", "-show", "a", c.force));
-        // An empty scan folder is the program folder, with its trailing separator.
+        EXPECT_FALSE(LaunchUpdateCheck("Morvanta", host, m_program.path(), "", "-show", "a", c.force));
+        EXPECT_EQ(host.started.size(), c.mode == 0755 && !c.force ? 1u : 0u);
         ASSERT_EQ(host.messages.size(), 1u);
         EXPECT_EQ(host.messages[0].first, "Update Check for: Morvanta");
     }

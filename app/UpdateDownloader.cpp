@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const DeadlinePassed = "the update check took too long";
+
 struct TReplyState {
     TQzuDownload result;
     int redirects = 0;
@@ -44,7 +46,7 @@ TQzuDownload TQtUrlDownloader::Download(const std::string& url, const TQzuDownlo
     }
     const qint64 remaining = m_deadline.remainingTime();
     if (m_aborted || remaining == 0) {
-        state.result.error = m_aborted ? "aborted" : "the update check took too long";
+        state.result.error = m_aborted ? "aborted" : DeadlinePassed;
         return state.result;
     }
 
@@ -65,6 +67,11 @@ TQzuDownload TQtUrlDownloader::Download(const std::string& url, const TQzuDownlo
             reply->abort();
             return;
         }
+        if (++state.redirects > limits.maxHttpRedirects) {
+            state.failure = QStringLiteral("too many redirects");
+            reply->abort();
+            return;
+        }
         lastUrl = next;
         emit reply->redirectAllowed();
     });
@@ -81,13 +88,16 @@ TQzuDownload TQtUrlDownloader::Download(const std::string& url, const TQzuDownlo
     };
     QObject::connect(reply, &QNetworkReply::readyRead, reply, takeArrived);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    const qint64 wait = remaining < 0 ? limits.requestTimeoutMs : std::min<qint64>(remaining, limits.requestTimeoutMs);
+    const bool deadlineFirst = wait < limits.requestTimeoutMs;
     QTimer timeout;
     timeout.setSingleShot(true);
+    // Never early: the deadline must have passed when it ends a wait.
+    timeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timeout, &QTimer::timeout, &loop, [&]() {
-        state.failure = QStringLiteral("timed out");
+        state.failure = QString::fromLatin1(deadlineFirst ? DeadlinePassed : "timed out");
         reply->abort();
     });
-    const qint64 wait = remaining < 0 ? limits.requestTimeoutMs : std::min<qint64>(remaining, limits.requestTimeoutMs);
     timeout.start(static_cast<int>(wait));
 
     if (!reply->isFinished() && !m_aborted)

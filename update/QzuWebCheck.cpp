@@ -73,6 +73,17 @@ int DownloadFollowingOverrides(TQzuDownloader& downloader, const std::string& na
     }
 }
 
+// A piece visitor that stops at the first piece holding the key's pair; value is
+// empty until then.
+std::function<bool(const char*)> FirstPairFinder(const std::string& key, std::string& value, bool& found)
+{
+    value.clear();
+    return [&key, &value, &found](const char* piece) {
+        found = TaggedValueInPiece(piece, key, value);
+        return !found;
+    };
+}
+
 std::string::size_type FindVersionMarker(const std::string& text, const std::string& version)
 {
     const std::string::size_type plain = text.find("@" + version);
@@ -101,23 +112,15 @@ int DownloadTextFile(TQzuDownloader& downloader, std::string name, std::string a
 
 bool ReadTaggedValueInText(const std::string& text, std::string& value, std::string key)
 {
-    value.clear();
     bool found = false;
-    ForEachTagPieceInText(text, [&](const char* piece) {
-        found = TaggedValueInPiece(piece, key, value);
-        return !found;
-    });
+    ForEachTagPieceInText(text, FirstPairFinder(key, value, found));
     return found;
 }
 
 bool ReadTaggedValue(std::string filePath, std::string& value, std::string key)
 {
-    value.clear();
     bool found = false;
-    ForEachTagPiece(filePath, [&](const char* piece) {
-        found = TaggedValueInPiece(piece, key, value);
-        return !found;
-    });
+    ForEachTagPiece(filePath, FirstPairFinder(key, value, found));
     return found;
 }
 

@@ -47,6 +47,7 @@ TEST_F(UpdateDownloadTest, FollowsHttpRedirectsOnlyToWebAddresses)
     Route("/moved", 302, "", Url("/ok"));
     Route("/to-file", 302, "", "file:///etc/passwd");
     Route("/loop", 302, "", Url("/loop"));
+    Route("/cut-loop", 302, "", Url("/cut-loop"));
     struct Case {
         const char* path;
         bool ok;
@@ -68,13 +69,13 @@ TEST_F(UpdateDownloadTest, FollowsHttpRedirectsOnlyToWebAddresses)
     }
     TQtUrlDownloader downloader;
     EXPECT_EQ(downloader.Download(Url("/moved"), TQzuDownloadLimits{}).finalUrl, Url("/ok"));
-    // The redirect loop is cut after the allowed number of hops (the network layer
-    // may ask once more before it gives up).
-    server.requestCount = 0;
+    // The redirect loop is cut after the allowed number of hops. The server closes
+    // each connection, and the network layer may send a request twice when it
+    // finds its connection closed, so each hop counts at most twice.
     TQzuDownloadLimits limits;
     limits.maxHttpRedirects = 3;
-    EXPECT_FALSE(downloader.Download(Url("/loop"), limits).ok);
-    EXPECT_LE(server.requestCount, 5);
+    EXPECT_FALSE(downloader.Download(Url("/cut-loop"), limits).ok);
+    EXPECT_LE(server.hits["/cut-loop"], 2 * (limits.maxHttpRedirects + 1));
 }
 
 TEST_F(UpdateDownloadTest, StopsReceivingAtTheCap)

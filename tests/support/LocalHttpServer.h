@@ -39,6 +39,8 @@ public:
 
     std::map<QByteArray, Route> routes;
     int requestCount = 0;
+    // Requests per path.
+    std::map<QByteArray, int> hits;
 
 private:
     void Answer(QTcpSocket* socket)
@@ -50,6 +52,7 @@ private:
         ++requestCount;
         const QByteArray path = request.split(' ').value(1);
         m_pending.erase(socket);
+        ++hits[path];
         const auto found = routes.find(path);
         Route route = found != routes.end() ? found->second : Route{404, "missing", {}, false};
         if (route.silent)

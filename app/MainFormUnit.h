@@ -56,6 +56,7 @@ class TMainScripting;
 class TMainPipelineHost;
 class TScriptPipeline;
 struct TProjectDialogStart;
+class TUpdateCheckRunner;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -490,6 +491,18 @@ public:
     // path box, the interpreter restarted in the embedded mode and stopped in the
     // others, and the reload item enabled only in the embedded mode.
     void ApplyPythonOptions();
+
+    // ---- Update check (Main_update.cpp) ----
+    // Runs the checks off the user-interface thread; made by the first check.
+    TUpdateCheckRunner* UpdateChecks = nullptr;
+    void UpdateCheckItemClick();
+    void CheckForUpdates();
+    void RunUpdateCheck(const QString& flags);
+    // The start-up check, when its option is on, once the main loop runs.
+    void ScheduleStartUpUpdateCheck();
+    void WriteRedirectFileUnlessPortable();
+    // The folder that holds the update-info file: the program folder.
+    QString UpdateScanFolder() const;
 
     static QString HomepageAddress();
     static QString ForumAddress();

@@ -53,6 +53,7 @@ void TMainForm::ConnectHandlers()
     connect(OptionsandPreferencesItem, &QAction::triggered, this, &TMainForm::OptionsandPreferencesItemClick);
     connect(HelpContentsItem, &QAction::triggered, this, &TMainForm::HelpContentsItemClick);
     connect(VisitHomepageItem, &QAction::triggered, this, &TMainForm::VisitHomepageItemClick);
+    connect(UpdateCheckItem, &QAction::triggered, this, &TMainForm::UpdateCheckItemClick);
     connect(VisitForumItem, &QAction::triggered, this, &TMainForm::VisitForumItemClick);
 
     connect(ButtonCopyToClipboard, &QPushButton::clicked, this, &TMainForm::ButtonCopyToClipboardClick);

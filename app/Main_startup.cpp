@@ -91,6 +91,7 @@ void TMainForm::RunStartUpSteps()
     LoadSettings();
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
+    ScheduleStartUpUpdateCheck();
     ScanToolFiles();
     SetModified(false);
     // Without the socket a second start cannot hand over and reports a copy that
@@ -130,6 +131,7 @@ void TMainForm::SetUpDirectories()
 
     if (OptionsForm != nullptr)
         OptionsForm->SetCacheFolder(CacheFolder);
+    WriteRedirectFileUnlessPortable();
 }
 
 void TMainForm::CreateOperationsLog()

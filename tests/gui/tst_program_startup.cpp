@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "LocalHttpServer.h"
 #include "OneInstance.h"
 #include "TempFolder.h"
 
@@ -55,6 +56,8 @@ public:
         return process.waitForStarted() &&
                QTest::qWaitFor([this] { return Log().contains(QStringLiteral("::: [ Starting ")); }, 30000);
     }
+
+    void SetVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
 
     QString Log() const
     {
@@ -213,6 +216,31 @@ private slots:
         const QString log = run.Log();
         QVERIFY2(log.contains(QStringLiteral("\r\n\r\n::: [ Program ends on ")), qPrintable(log));
         QVERIFY(log.endsWith(QStringLiteral(" ] :::\r\n")));
+    }
+
+    void theStartUpUpdateCheckDoesNotHoldUpTheWindow()
+    {
+        // The version file's server accepts the request and never answers.
+        LocalHttpServer server;
+        server.routes["/v.txt"].silent = true;
+        TempFolder updateInfo;
+        updateInfo.write("Morvanta.qzupdate", "<WebPage>https://morvanta.example.org/</WebPage>\r\n"
+                                              "<Version>1.11.01</Version>\r\n<VersionFileRemote>" +
+                                                  server.Url(QStringLiteral("/v.txt")).toStdString() +
+                                                  "</VersionFileRemote>\r\n");
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MORVANTA_UPDATE_INFO_FOLDER"), QString::fromStdString(updateInfo.path()));
+        QProcess program;
+        run.Start(program);
+        QVERIFY(program.waitForStarted());
+        // The check starts from the main loop, so the window is up by then.
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount == 1, 30000);
+        // The loop answers a close request while the request still waits, and closing
+        // ends the wait well before the request's own timeout.
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Program ends on ")));
     }
 
     void aSecondCopyHandsOverAndLeavesTheLogAlone()

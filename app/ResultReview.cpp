@@ -229,8 +229,12 @@ std::string ReplaceScoreOverride(std::string_view overrides, std::string_view la
         if (!newLine.empty())
             AppendLine(output, newLine);
     }
-    if (!replacedAny && !newLine.empty())
-        output = std::string(newLine).append(kLineBreak).append(output);
+    if (!replacedAny && !newLine.empty()) {
+        std::string rest = std::move(output);
+        output = newLine;
+        if (!rest.empty())
+            AppendLine(output, rest);
+    }
     return output;
 }
 

@@ -47,6 +47,8 @@ void DoubleClick(QTreeWidget* grid, int row, int column)
     QTreeWidgetItem* item = Row(grid, row);
     grid->scrollToItem(item);
     const QRect cell = grid->visualRect(grid->indexFromItem(item, column));
+    // The view opens a double-clicked cell only when the press went to it too.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
@@ -132,9 +134,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.FillResultGrid(kResults);
         DoubleClick(form.NextGrid_Results, 2, ResultColumnUrl);
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Opening url: https://a.example/2 (t2)"));
         DoubleClick(form.NextGrid_Results, 4, ResultColumnUrl);
         QCOMPARE(opened, QStringList{QStringLiteral("https://a.example/2")});
-        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Opening url: https://a.example/2 (t2)"));
         QCOMPARE(form.StatusPanelText->textFormat(), Qt::PlainText);
     }
 
@@ -182,13 +184,13 @@ private slots:
         form.ShowOutputPage(form.TabSheet_OutputPlaintext);
 
         bool success = true;
-        form.ShowOutput(QStringLiteral("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
+        form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
         const int source = form.PageControlOutput->indexOf(form.TabSheet_OutputPlaintext);
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source (HTML)"));
         QVERIFY(form.ButtonCopyToClipboard->isVisibleTo(&form));
         QCOMPARE(form.AdvMemo_OutputHtmlSource->toPlainText(),
-                 QStringLiteral("<!--Original code was in format: HTML-->\n<p>\xc3\xa4</p>\n<p>b</p>"));
+                 QString::fromUtf8("<!--Original code was in format: HTML-->\n<p>\xc3\xa4</p>\n<p>b</p>"));
         const QString path = form.TempFolder + QStringLiteral("/temp_browserhtml.html");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

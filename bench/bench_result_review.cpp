@@ -132,6 +132,10 @@ void Report(const char* step, double n, double twoN)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The main window holds the browser view; the benchmark loads no page in it, and
+    // its sandbox refuses to start for root.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     TAppWindows windows;
     TMainForm& form = *windows.MainForm;

@@ -118,8 +118,8 @@ bool MatchField(std::string_view lineValue, std::string_view resultValue, bool e
 
 namespace {
 
-// MatchScoreLines with the field comparison chosen: substring (the Part's matcher)
-// or exact (a result's own line).
+// MatchScoreLines with the field comparison chosen: inside (how rules match) or
+// exact (how a result finds its own line).
 int32_t MatchLines(std::string_view lines, std::string_view linkTitle, std::string_view address, int32_t base,
                    bool add, bool both, bool exact)
 {
@@ -127,9 +127,7 @@ int32_t MatchLines(std::string_view lines, std::string_view linkTitle, std::stri
     const std::string url = LowerText(address);
     TResultLineWalk walk(lines);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         const ResultFields rule = ParseResultLine(line);
         if (rule.score.empty())
             continue;
@@ -157,9 +155,7 @@ TScoreRules::TScoreRules(std::string_view overrides)
 {
     TResultLineWalk walk(overrides);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         const ResultFields rule = ParseResultLine(line);
         if (!rule.score.empty())
             m_rules.push_back({LowerText(rule.linktitle), LowerText(rule.url), ScoreOf(rule.score)});
@@ -252,9 +248,7 @@ TParsedInputRows ParsedInputRows(std::string_view parsedInput)
     int incomplete = 0;
     TResultLineWalk walk(parsedInput);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         ResultFields fields = ParseResultLine(line);
         if (fields.label.empty() || fields.search.empty())
             ++incomplete;

@@ -13,6 +13,7 @@
 #include "AdvMemo.h"
 #include "AppWindows.h"
 #include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
 #include "ReviewGrids.h"
 #include "OutputViews.h"
 #include "TempFolder.h"
@@ -72,6 +73,22 @@ private slots:
         QCOMPARE(parsed, QStringList({"#", "Display Label", "Search Terms", "Other"}));
         QVERIFY(form.NextGrid_Results->isColumnHidden(ResultColumnTitle));
         QCOMPARE(GridColumnByName(form.NextGrid_Results, "NxHtmlColumn_ResultExcerpt"), int(ResultColumnExcerpt));
+    }
+
+    void columnOptionsShowAndHideRealColumns()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TOptionsForm& options = *windows.OptionsForm;
+        options.CheckBox_ShowColumn_Excerpt->setChecked(false);
+        options.CheckBox_ShowColumn_OtherFields->setChecked(true);
+        options.CheckBox_ShowColumnParsed_Index->setChecked(true);
+        form.ApplyOptions();
+        QVERIFY(form.NextGrid_Results->isColumnHidden(ResultColumnExcerpt));
+        QVERIFY(!form.NextGrid_Results->isColumnHidden(ResultColumnOther));
+        QVERIFY(!form.NextGrid_Results->isColumnHidden(ResultColumnScore));
+        QVERIFY(!form.NextGrid_ParsedInput->isColumnHidden(ParsedColumnIndex));
+        QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(ParsedColumnOther));
     }
 
     void uncheckWritesTheFirstRuleAndAFillWritesNone()
@@ -184,8 +201,15 @@ private slots:
         form.ShowOutputPage(form.TabSheet_OutputPlaintext);
 
         bool success = true;
+        QSignalSpy loaded(form.EmbeddedWB_Output, &QWebEngineView::loadFinished);
         form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
+        // The page names no encoding: the view reads it as UTF-8.
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QVERIFY(loaded.first().first().toBool());
+        QString shown;
+        form.EmbeddedWB_Output->page()->toPlainText([&shown](const QString& text) { shown = text; });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.startsWith(QString::fromUtf8("\xc3\xa4")), 10000);
         const int source = form.PageControlOutput->indexOf(form.TabSheet_OutputPlaintext);
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source (HTML)"));
         QVERIFY(form.ButtonCopyToClipboard->isVisibleTo(&form));

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,7 @@ private slots:
         TAppWindows windows;
         TMainForm& form = *windows.MainForm;
         TOptionsForm& options = *windows.OptionsForm;
+        options.ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
         options.CheckBox_ShowColumn_Excerpt->setChecked(false);
         options.CheckBox_ShowColumn_OtherFields->setChecked(true);
         options.CheckBox_ShowColumnParsed_Index->setChecked(true);

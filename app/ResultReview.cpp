@@ -317,7 +317,19 @@ const std::vector<int32_t>& TResultReview::AdjustedScores() const
 
 std::vector<TResultGridRow> TResultReview::GridRows(int32_t threshold) const
 {
+    return Rows(threshold, true);
+}
+
+std::vector<TResultGridRow> TResultReview::GridScores(int32_t threshold) const
+{
+    return Rows(threshold, false);
+}
+
+std::vector<TResultGridRow> TResultReview::Rows(int32_t threshold, bool withTexts) const
+{
     const std::vector<int32_t>& adjusted = AdjustedScores();
+    // Rules select by link title and address; a group has neither.
+    const int32_t groupScore = Rules().Apply({}, {}, 100);
     std::vector<TResultGridRow> rows;
     rows.reserve(m_entries.size() + m_entries.size() / 4);
     int number = 1;
@@ -334,19 +346,22 @@ std::vector<TResultGridRow> TResultReview::GridRows(int32_t threshold) const
             TResultGridRow group;
             group.group = true;
             group.number = number++;
-            group.labelText = fields.label;
-            group.other = "search=" + fields.search;
-            // Rules select by link title and address; a group has neither.
-            group.score = Rules().Apply({}, {}, 100);
+            if (withTexts) {
+                group.labelText = fields.label;
+                group.other = "search=" + fields.search;
+            }
+            group.score = groupScore;
             group.enabled = group.score >= threshold;
             rows.push_back(std::move(group));
         }
         TResultGridRow result;
         result.number = number++;
-        result.labelText = fields.linktitle;
-        result.url = fields.url;
-        result.excerpthtml = fields.excerpthtml;
-        result.other = fields.other;
+        if (withTexts) {
+            result.labelText = fields.linktitle;
+            result.url = fields.url;
+            result.excerpthtml = fields.excerpthtml;
+            result.other = fields.other;
+        }
         result.score = adjusted[i];
         result.enabled = result.score >= threshold;
         rows.push_back(std::move(result));

@@ -97,11 +97,15 @@ void TScriptPipeline::RunAllStages(bool standalone, int limit)
 std::string TScriptPipeline::ParseWithoutScripts(const std::string& input)
 {
     std::string parsed;
-    std::string rest = input;
-    std::string line;
-    while (TakeResultLine(rest, line))
-        if (IsContentLine(line))
-            parsed += "label=" + line + "|||search=" + line + kCrLf;
+    TResultLineWalk walk(input);
+    std::string_view line;
+    while (walk.NextContent(line)) {
+        parsed += "label=";
+        parsed += line;
+        parsed += "|||search=";
+        parsed += line;
+        parsed += kCrLf;
+    }
     return parsed;
 }
 
@@ -304,13 +308,13 @@ bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::st
 void TScriptPipeline::MergeNewResults(const std::string& results, std::set<std::string>& seen, std::string& output)
 {
     const bool sameUrlIsDuplicate = m_host.SameUrlIsDuplicate();
-    std::string rest = results;
-    std::string line;
-    while (TakeResultLine(rest, line)) {
-        if (line.empty())
-            continue;
-        if (seen.insert(ResultDuplicateKey(line, sameUrlIsDuplicate)).second)
-            output += line + kCrLf;
+    TResultLineWalk walk(results);
+    std::string_view line;
+    while (walk.Next(line)) {
+        if (seen.insert(ResultDuplicateKey(std::string(line), sameUrlIsDuplicate)).second) {
+            output += line;
+            output += kCrLf;
+        }
     }
 }
 

@@ -175,6 +175,8 @@ bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
     std::string results;
     int enabledScripts = 0;
     bool success = RunScriptsForStage(ScriptKindSearch, input, results, enabledScripts);
+    // EndPhase clears the flag: an abort that stopped the search is taken first.
+    const bool aborted = !success && m_host.AbortRequested();
     m_host.EndPhase(success, "", standalone);
     if (enabledScripts == 0) {
         ReportStageError("Error: No search scripts enabled.  Aborting.", TPipelinePage::SearchConfig);
@@ -194,7 +196,8 @@ bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
         m_host.EndPhase(success, "", standalone);
     }
     m_host.FillResultGrid(results);
-    if (m_host.ResultGridRowCount() == 0) {
+    // An aborted or failed search has been reported; its empty grid is no second error.
+    if (!aborted && m_host.ResultGridRowCount() == 0) {
         ReportStageError("Error: No results returned from search engines queried.  Stopping.",
                          TPipelinePage::SearchConfig);
         success = false;

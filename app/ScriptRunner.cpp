@@ -73,10 +73,16 @@ bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::
     const ScriptArguments arguments = {EntryArguments(tool->GetField("startingargs", ""), options), itemArguments,
                                        FileArgumentsTail()};
     const bool embeddable = ToolFieldIsTrue(tool->GetField("embeddable", ""));
+    m_stoppedByAbort = false;
     const std::string error =
         RunScript(program, label, arguments, input, output, embeddable, tool->FilenameFolder());
     if (error.empty())
         return true;
+    if (m_stoppedByAbort) {
+        // The abort is on the progress log already; the stop it caused is no error.
+        m_host.LogMessage("Script stopped by the abort: " + error);
+        return false;
+    }
     m_host.Beep();
     m_host.ProgressError("Script execution error: " + error + ".\r\nStopping..");
     return false;
@@ -208,6 +214,7 @@ bool TScriptRunner::RunEmbedded(const std::string& program, const std::string& a
 
 void TScriptRunner::AbortRun()
 {
+    m_stoppedByAbort = true;
     m_process.StopRun();
     m_embedded.InterruptScript();
 }

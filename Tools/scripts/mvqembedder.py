@@ -224,8 +224,16 @@ def _exit_failure(code):
     return str(code)
 
 
+def _current_folder():
+    """The working folder, or None when it was removed while the program ran."""
+    try:
+        return os.getcwd()
+    except OSError:
+        return None
+
+
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
-    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), os.getcwd())
+    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), _current_folder())
     sys.argv = [program] + split_command_line(arguments)
     program = os.path.abspath(program)  # before the working folder changes
     # Scripts never wait for typed input, as a child process gets no input either.
@@ -250,7 +258,8 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     finally:
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
-        os.chdir(folder)
+        if folder is not None:
+            os.chdir(folder)
     if failure is not None:
         raise ScriptExitError(failure)
     return ""

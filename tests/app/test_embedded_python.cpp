@@ -149,6 +149,26 @@ TEST(EmbeddedPython, ScriptRunsInTheGivenFolderWhichIsThenRestored)
     EXPECT_STREQ(after, before);
 }
 
+TEST(EmbeddedPython, ARemovedCurrentFolderDoesNotFailTheScript)
+{
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    TempFolder temp;
+    temp.write("work/.keep", "");
+    temp.write("cwd.py", "import os\nopen('here.txt', 'w').write(os.getcwd())\n");
+    {
+        TempFolder gone;
+        ASSERT_EQ(chdir(gone.path().c_str()), 0);
+    }
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    std::string output;
+    const bool ran = python.RunEmbeddedScript(temp.file("cwd.py"), "", output, temp.file("work"));
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_TRUE(ran) << python.TakeEmbeddedOutput();
+    EXPECT_EQ(temp.read("work/here.txt"), temp.file("work"));
+}
+
 TEST(EmbeddedPython, InitializeMustAnswerExactlyOk)
 {
     TempFolder temp;

@@ -555,6 +555,23 @@ TEST_F(PipelineRun, AbortDuringTheLastScriptOfAChainFailsTheStage)
     EXPECT_EQ(host.shownOutput, "");
 }
 
+TEST_F(PipelineRun, AnAbortThatStopsTheOnlyScriptReportsOnlyTheAbort)
+{
+    // The stopped script leaves nothing: the empty grid is the abort's doing.
+    host.scripts["stopped"] = [this](const ScriptCall&, std::string&) {
+        host.PressAbort();
+        return true;
+    };
+    host.Enable(ScriptKindSearch, "stopped");
+    host.Enable(ScriptKindOutput, "html");
+    host.input = "Apple";
+    pipeline.RunAllStages(false, -1);
+    EXPECT_NE(host.Transcript().find("6|Aborting..\n6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"),
+              std::string::npos)
+        << host.Transcript();
+    EXPECT_EQ(host.Transcript().find("No results returned"), std::string::npos);
+}
+
 TEST_F(PipelineRun, AbortBeforeTheFirstItemIsNoMissingSearchScript)
 {
     host.Enable(ScriptKindSearch, "alpha");

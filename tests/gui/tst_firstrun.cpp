@@ -119,10 +119,7 @@ private slots:
         TempFolder program;
         QVERIFY(FillProgramFolder(Q(program.path())));
         ScopedEnvironment environment;
-        environment.set("HOME", home.path());
-        environment.set("XDG_CONFIG_HOME", home.file(".config"));
-        environment.set("XDG_DATA_HOME", home.file(".local/share"));
-        environment.unset("XDG_DOCUMENTS_DIR");
+        environment.useFreshHome(home.path());
         OverrideProgramFolderForTesting(program.path());
         {
             TModalRecorder modals;

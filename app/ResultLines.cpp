@@ -54,11 +54,6 @@ std::string_view TrimmedView(std::string_view text)
     return text;
 }
 
-bool TakeResultLine(std::string& text, std::string& line)
-{
-    return SplitFirstPart(text, line, "\n", true);
-}
-
 bool TResultLineWalk::Next(std::string_view& line)
 {
     while (!m_rest.empty()) {

@@ -42,14 +42,10 @@ std::string FirstInputItems(std::string_view text, int n);
 // default). Values are lower-cased; an empty key is possible.
 std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate);
 
-// The next line of a Result-line text, trimmed; false when the text is used up.
-// Every reader walks texts this way, so CR LF and LF files read alike. Each step
-// copies the rest of the text: long texts are walked with TResultLineWalk.
-bool TakeResultLine(std::string& text, std::string& line);
-
-// One pass over a Result-line text, front to back, without copying it: the lines
-// that TakeResultLine yields, each trimmed (codes 0 to 32 at both ends), empty lines
-// skipped. The text must outlive the walk.
+// One pass over a Result-line text, front to back, without copying it: its lines
+// split at LF, each trimmed (codes 0 to 32 at both ends), empty lines skipped. Every
+// reader walks texts this way, so CR LF and LF files read alike and a long text is
+// read in one pass. The text must outlive the walk.
 class TResultLineWalk
 {
 public:

@@ -44,6 +44,24 @@ bool IsInsideFolder(const QString& path, const std::string& folder)
     return canonicalPath.startsWith(canonicalFolder + QLatin1Char('/'));
 }
 
+// The "helpfile" field with its variables filled in, as the tool file writes it.
+std::string HelpFileField(const TKvFileTool& tool, Tstrstrmap& variables)
+{
+    const std::string folder = tool.FilenameFolder();
+    variables = {{kThisDir, folder}};
+    const std::string help = ReplaceFieldsIn(tool.GetField("helpfile", ""), variables);
+    variables[kHelpFile] = folder + "/" + help;
+    return ReplaceFieldsIn(help, variables);
+}
+
+bool IsSameFile(const QString& path, const std::string& file)
+{
+    if (path.isEmpty() || file.empty())
+        return false;
+    const QString canonicalFile = QFileInfo(FromStd(file)).canonicalFilePath();
+    return !canonicalFile.isEmpty() && QFileInfo(path).canonicalFilePath() == canonicalFile;
+}
+
 } // namespace
 
 QString NoScriptSelectedPage()
@@ -57,13 +75,18 @@ QString ScriptToolNotFoundPage()
     return QStringLiteral("Selected tool not found.<br/><br/>Select a script above for help on how to use it.");
 }
 
+std::string ScriptHelpFilePath(const TKvFileTool& tool)
+{
+    Tstrstrmap variables;
+    const std::string help = HelpFileField(tool, variables);
+    return help.empty() ? std::string() : HelpFileUrl(tool.FilenameFolder(), help).toLocalFile().toStdString();
+}
+
 QString ScriptInfoPage(const TKvFileTool& tool)
 {
     const std::string folder = tool.FilenameFolder();
-    Tstrstrmap variables = {{kThisDir, folder}};
-    std::string help = ReplaceFieldsIn(tool.GetField("helpfile", ""), variables);
-    variables[kHelpFile] = folder + "/" + help;
-    help = ReplaceFieldsIn(help, variables);
+    Tstrstrmap variables;
+    const std::string help = HelpFileField(tool, variables);
 
     std::string page = tool.GetField("info", "This tool has no info description in its tool file.");
     if (!help.empty() && page.find(kHelpFile) == std::string::npos)
@@ -76,7 +99,7 @@ QUrl HelpFileUrl(const std::string& toolFolder, const std::string& helpFile)
     return QUrl::fromLocalFile(FromStd(toolFolder + "/" + ForwardSlashes(helpFile)));
 }
 
-std::string ScriptInfoLinkTarget(const QUrl& link, const std::string& toolFolder)
+std::string ScriptInfoLinkTarget(const QUrl& link, const std::string& toolFolder, const std::string& helpFile)
 {
     if (MayOpenOutside(link))
         return link.toString(QUrl::FullyEncoded).toStdString();
@@ -85,5 +108,5 @@ std::string ScriptInfoLinkTarget(const QUrl& link, const std::string& toolFolder
         path = link.toLocalFile();
     else if (link.scheme().isEmpty() && QDir::isAbsolutePath(link.path()))
         path = link.path();  // "%HELPFILE%" in an info text gives a plain path
-    return IsInsideFolder(path, toolFolder) ? path.toStdString() : std::string();
+    return IsInsideFolder(path, toolFolder) || IsSameFile(path, helpFile) ? path.toStdString() : std::string();
 }

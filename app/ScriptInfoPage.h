@@ -22,6 +22,11 @@ QString ScriptInfoPage(const TKvFileTool& tool);
 // The help file as a file URL: blanks, "#" and "%" in the folder are encoded.
 QUrl HelpFileUrl(const std::string& toolFolder, const std::string& helpFile);
 
+// The tool's help file as a path; empty when it names none.
+std::string ScriptHelpFilePath(const TKvFileTool& tool);
+
 // What a click on a link of the page opens: a web or mail address as it stands, a
-// document inside the tool's own folder by its path; empty for every other link.
-std::string ScriptInfoLinkTarget(const QUrl& link, const std::string& toolFolder);
+// document inside the tool's own folder or the tool's own help file (which may lie
+// elsewhere, as the program's help file does for the shipped tools) by its path;
+// empty for every other link.
+std::string ScriptInfoLinkTarget(const QUrl& link, const std::string& toolFolder, const std::string& helpFile);

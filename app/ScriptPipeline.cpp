@@ -97,11 +97,15 @@ void TScriptPipeline::RunAllStages(bool standalone, int limit)
 std::string TScriptPipeline::ParseWithoutScripts(const std::string& input)
 {
     std::string parsed;
-    std::string rest = input;
-    std::string line;
-    while (TakeResultLine(rest, line))
-        if (IsContentLine(line))
-            parsed += "label=" + line + "|||search=" + line + kCrLf;
+    TResultLineWalk walk(input);
+    std::string_view line;
+    while (walk.NextContent(line)) {
+        parsed += "label=";
+        parsed += line;
+        parsed += "|||search=";
+        parsed += line;
+        parsed += kCrLf;
+    }
     return parsed;
 }
 
@@ -171,6 +175,8 @@ bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
     std::string results;
     int enabledScripts = 0;
     bool success = RunScriptsForStage(ScriptKindSearch, input, results, enabledScripts);
+    // EndPhase clears the flag: an abort that stopped the search is taken first.
+    const bool aborted = !success && m_host.AbortRequested();
     m_host.EndPhase(success, "", standalone);
     if (enabledScripts == 0) {
         ReportStageError("Error: No search scripts enabled.  Aborting.", TPipelinePage::SearchConfig);
@@ -190,7 +196,8 @@ bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
         m_host.EndPhase(success, "", standalone);
     }
     m_host.FillResultGrid(results);
-    if (m_host.ResultGridRowCount() == 0) {
+    // An aborted or failed search has been reported; its empty grid is no second error.
+    if (!aborted && m_host.ResultGridRowCount() == 0) {
         ReportStageError("Error: No results returned from search engines queried.  Stopping.",
                          TPipelinePage::SearchConfig);
         success = false;
@@ -304,13 +311,13 @@ bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::st
 void TScriptPipeline::MergeNewResults(const std::string& results, std::set<std::string>& seen, std::string& output)
 {
     const bool sameUrlIsDuplicate = m_host.SameUrlIsDuplicate();
-    std::string rest = results;
-    std::string line;
-    while (TakeResultLine(rest, line)) {
-        if (line.empty())
-            continue;
-        if (seen.insert(ResultDuplicateKey(line, sameUrlIsDuplicate)).second)
-            output += line + kCrLf;
+    TResultLineWalk walk(results);
+    std::string_view line;
+    while (walk.Next(line)) {
+        if (seen.insert(ResultDuplicateKey(std::string(line), sameUrlIsDuplicate)).second) {
+            output += line;
+            output += kCrLf;
+        }
     }
 }
 

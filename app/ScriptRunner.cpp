@@ -73,13 +73,16 @@ bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::
     const ScriptArguments arguments = {EntryArguments(tool->GetField("startingargs", ""), options), itemArguments,
                                        FileArgumentsTail()};
     const bool embeddable = ToolFieldIsTrue(tool->GetField("embeddable", ""));
+    m_stoppedByAbort = false;
     const std::string error =
         RunScript(program, label, arguments, input, output, embeddable, tool->FilenameFolder());
     if (error.empty())
         return true;
-    // The abort has been told already; a script it stopped is no script error.
-    if (m_stoppedByAbort)
+    if (m_stoppedByAbort) {
+        // The abort is on the progress log already; the stop it caused is no error.
+        m_host.LogMessage("Script stopped by the abort: " + error);
         return false;
+    }
     m_host.Beep();
     m_host.ProgressError("Script execution error: " + error + ".\r\nStopping..");
     return false;
@@ -97,7 +100,6 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
                                      bool embeddable, const std::string& toolFolder)
 {
     output.clear();
-    m_stoppedByAbort = false;
     const TScriptFolders folders = m_host.ScriptFolders();
     // A script must never read the previous run's input, and the program must never
     // take the previous run's output for this run's: both writes are checked.

@@ -225,21 +225,11 @@ def _exit_failure(code):
 
 
 def _current_folder():
-    # The program's own working folder may have been removed under it; a script still
-    # runs, in the folder the program names, and no folder is put back afterwards.
+    """The working folder, or None when it was removed while the program ran."""
     try:
         return os.getcwd()
     except OSError:
         return None
-
-
-def _return_to_folder(folder):
-    if folder is None:
-        return
-    try:
-        os.chdir(folder)
-    except OSError:
-        pass
 
 
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
@@ -268,7 +258,8 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     finally:
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
-        _return_to_folder(folder)
+        if folder is not None:
+            os.chdir(folder)
     if failure is not None:
         raise ScriptExitError(failure)
     return ""

@@ -139,6 +139,7 @@ TScriptEntryChoice TScriptForm::Choice() const
 void TScriptForm::ShowScriptInfo()
 {
     m_shownToolFolder.clear();
+    m_shownHelpFile.clear();
     QString page;
     if (ScriptTreeComboBox->SelectedNode() == nullptr) {
         page = NoScriptSelectedPage();
@@ -148,6 +149,7 @@ void TScriptForm::ShowScriptInfo()
             page = ScriptToolNotFoundPage();
         } else {
             m_shownToolFolder = tool->FilenameFolder();
+            m_shownHelpFile = ScriptHelpFilePath(*tool);
             page = ScriptInfoPage(*tool);
         }
     }
@@ -166,7 +168,7 @@ bool TScriptForm::ScriptTreeComboBoxCanSelectNode(QTreeWidgetItem* node)
 
 void TScriptForm::HTMLStaticText_ScriptInfoAnchorClick(const QUrl& link)
 {
-    const std::string target = ScriptInfoLinkTarget(link, m_shownToolFolder);
+    const std::string target = ScriptInfoLinkTarget(link, m_shownToolFolder, m_shownHelpFile);
     if (!target.empty() && OpenLink)
         OpenLink(target);
 }

@@ -72,4 +72,6 @@ private:
     const Tstrvpmap* m_scriptIds = nullptr;
     // Folder of the tool whose page is shown: links may open documents inside it.
     std::string m_shownToolFolder;
+    // That tool's help file, which its "View:" link opens wherever it lies.
+    std::string m_shownHelpFile;
 };

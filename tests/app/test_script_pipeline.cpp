@@ -156,11 +156,9 @@ public:
         parsedText = text;
         items.clear();
         bool complete = true;
-        std::string rest = text;
-        std::string line;
-        while (TakeResultLine(rest, line)) {
-            if (!IsContentLine(line))
-                continue;
+        TResultLineWalk walk(text);
+        std::string_view line;
+        while (walk.NextContent(line)) {
             const ResultFields fields = ParseResultLine(line);
             items.push_back({fields.label, fields.search});
             complete = complete && !fields.label.empty() && !fields.search.empty();
@@ -175,11 +173,11 @@ public:
     std::string FilterResultsForOutput(int minimumScore) override
     {
         std::string kept;
-        std::string rest = resultsText;
-        std::string line;
-        while (TakeResultLine(rest, line))
-            if (IsContentLine(line) && ResultScore(ParseResultLine(line)) >= minimumScore)
-                kept += (kept.empty() ? "" : "\r\n") + line;
+        TResultLineWalk walk(resultsText);
+        std::string_view line;
+        while (walk.NextContent(line))
+            if (ResultScore(ParseResultLine(line)) >= minimumScore)
+                kept += (kept.empty() ? "" : "\r\n") + std::string(line);
         return kept;
     }
     void ShowOutput(const std::string& output, const std::string& format, bool& /*success*/) override
@@ -242,11 +240,10 @@ private:
 bool HtmlList(const ScriptCall& call, std::string& output)
 {
     output = "<!--OUTPUTFORMAT=HTML-->\r\n<ul>\r\n";
-    std::string rest = call.input;
-    std::string line;
-    while (TakeResultLine(rest, line))
-        if (IsContentLine(line))
-            output += "<li>" + ParseResultLine(line).linktitle + "</li>\r\n";
+    TResultLineWalk walk(call.input);
+    std::string_view line;
+    while (walk.NextContent(line))
+        output += "<li>" + ParseResultLine(line).linktitle + "</li>\r\n";
     output += "</ul>\r\n";
     return true;
 }
@@ -254,10 +251,10 @@ bool HtmlList(const ScriptCall& call, std::string& output)
 // Postprocess: every content line gains post=checked.
 bool MarkResults(const ScriptCall& call, std::string& output)
 {
-    std::string rest = call.input;
-    std::string line;
-    while (TakeResultLine(rest, line))
-        output += line + (IsContentLine(line) ? "|||post=checked" : "") + "\r\n";
+    TResultLineWalk walk(call.input);
+    std::string_view line;
+    while (walk.Next(line))
+        output += std::string(line) + (IsContentLine(line) ? "|||post=checked" : "") + "\r\n";
     return true;
 }
 
@@ -558,6 +555,23 @@ TEST_F(PipelineRun, AbortDuringTheLastScriptOfAChainFailsTheStage)
     EXPECT_EQ(host.shownOutput, "");
 }
 
+TEST_F(PipelineRun, AnAbortThatStopsTheOnlyScriptReportsOnlyTheAbort)
+{
+    // The stopped script leaves nothing: the empty grid is the abort's doing.
+    host.scripts["stopped"] = [this](const ScriptCall&, std::string&) {
+        host.PressAbort();
+        return true;
+    };
+    host.Enable(ScriptKindSearch, "stopped");
+    host.Enable(ScriptKindOutput, "html");
+    host.input = "Apple";
+    pipeline.RunAllStages(false, -1);
+    EXPECT_NE(host.Transcript().find("6|Aborting..\n6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"),
+              std::string::npos)
+        << host.Transcript();
+    EXPECT_EQ(host.Transcript().find("No results returned"), std::string::npos);
+}
+
 TEST_F(PipelineRun, AbortBeforeTheFirstItemIsNoMissingSearchScript)
 {
     host.Enable(ScriptKindSearch, "alpha");
@@ -599,10 +613,10 @@ TEST_F(PipelineRun, AFailedPostFilterLeavesTheSearchResultsInTheGrid)
 TEST_F(PipelineRun, PreprocessScriptsRunAsAChainOnTheLimitedInput)
 {
     host.scripts["split"] = [](const ScriptCall& call, std::string& output) {
-        std::string rest = call.input;
-        std::string line;
-        while (TakeResultLine(rest, line))
-            output += "label=" + line + "|||search=" + line + " terms\r\n";
+        TResultLineWalk walk(call.input);
+        std::string_view line;
+        while (walk.Next(line))
+            output += "label=" + std::string(line) + "|||search=" + std::string(line) + " terms\r\n";
         return true;
     };
     host.scripts["upper"] = [](const ScriptCall& call, std::string& output) {
@@ -679,6 +693,26 @@ TEST_F(PipelineRun, DuplicateResultsAreDroppedAcrossScriptsAndItems)
               "label=Apple|||url=http://shared.example/Apple|||linktitle=Shared by alpha\r\n"
               "label=Apple|||url=http://beta.example/Apple|||linktitle=Apple on beta|||score=50\r\n"
               "label=Apple|||url=HTTP://SHARED.EXAMPLE/Apple|||linktitle=Shared by beta\r\n");
+}
+
+TEST_F(PipelineRun, ScriptTextsReadAlikeWhateverTheirLineEnds)
+{
+    // LF-only lines, blank lines of blanks and tabs, and padding around a line.
+    host.scripts["ragged"] = [](const ScriptCall& call, std::string& output) {
+        const std::string label = ItemValues(call.itemArguments)["--label"];
+        output = "label=" + label + "|||url=u1\n \t \r\n\r\n  label=" + label + "|||url=u2  \r\nlabel=" + label +
+                 "|||url=u1\n";
+        return true;
+    };
+    host.Enable(ScriptKindSearch, "ragged");
+    host.items = {{"A", "a"}};
+    host.parsedText = "x";
+    ASSERT_TRUE(pipeline.SearchStage(false, false, -1));
+    EXPECT_EQ(host.resultsText, "label=A|||url=u1\r\nlabel=A|||url=u2\r\n");
+
+    host.input = "  one \n\n# note\n\t two\r\n";
+    ASSERT_TRUE(pipeline.ParseInputStage(false, -1));
+    EXPECT_EQ(host.parsedText, "label=one|||search=one\r\nlabel=two|||search=two\r\n");
 }
 
 TEST_F(PipelineRun, OutputStageSwitchesPagesByTheOption)

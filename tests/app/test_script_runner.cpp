@@ -194,6 +194,27 @@ TEST_F(ScriptRunnerTest, FailureReports)
     }
 }
 
+TEST_F(ScriptRunnerTest, AScriptStoppedByTheAbortFailsWithoutAnError)
+{
+    // The child ends by the stop, as a killed process does.
+    process.onRun = [this] {
+        runner.AbortRun();
+        process.exitCode = 143;
+    };
+    std::string output = "stale";
+    EXPECT_FALSE(runner.RunScriptEntry(1, "", output, "echo", "L", ""));
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(process.stops, 1);
+    EXPECT_TRUE(host.errors.empty());
+    EXPECT_EQ(host.beeps, 0);
+    EXPECT_EQ(host.log.back().rfind("Script stopped by the abort: Script failed to execute (", 0), 0u) << host.log.back();
+
+    // The next script's failure is an error again.
+    process.onRun = [this] { process.exitCode = 1; };
+    EXPECT_FALSE(runner.RunScriptEntry(1, "", output, "echo", "L", ""));
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
 TEST_F(ScriptRunnerTest, UnwritableTemporaryFilesFailTheRun)
 {
     host.folders.tempFolder = temp.file("missing/Temp");

@@ -115,10 +115,7 @@ private slots:
         QVERIFY(QFile::copy(builtProgram + QStringLiteral("/Tools/scripts/mvqembedder.py"),
                             QString::fromStdString(program.file("Tools/scripts/mvqembedder.py"))));
         ScopedEnvironment environment;
-        environment.set("HOME", home.path());
-        environment.set("XDG_CONFIG_HOME", home.file(".config"));
-        environment.set("XDG_DATA_HOME", home.file(".local/share"));
-        environment.unset("XDG_DOCUMENTS_DIR");
+        environment.useFreshHome(home.path());
         OverrideProgramFolderForTesting(program.path());
         {
             TAppWindows windows;

@@ -239,9 +239,9 @@ private slots:
         const QString log = LogTranscript(windows->ProgressForm);
         QVERIFY2(log.contains("6|Aborting..\n6|   Aborted: Conducting search.\n"), qPrintable(log));
         QVERIFY(!log.contains("Generating output"));
-        // The abort stopped the first item's search while it ran; no other started.
+        // The running script was stopped, no other started, and the stop is no error.
+        QVERIFY2(!log.contains("Script execution error") && !log.contains("No results returned"), qPrintable(log));
         QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 0);
-        QVERIFY(!log.contains("Script execution error"));
     }
 };
 

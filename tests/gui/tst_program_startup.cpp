@@ -307,12 +307,12 @@ private slots:
         QByteArray input;
         for (int i = 0; input.size() <= 200000; ++i)
             input += "input line " + QByteArray::number(i) + "\r\n";
-        // The first run starts a new project from the template, whose items fill the
-        // input pane; the text is kept across the runs after it.
-        QFile templateInput(qEnvironmentVariable("MV_PROGRAM_DIR") +
-                            QStringLiteral("/ProjectData/NewProjectTemplate.mvqproject_inputs.txt"));
-        QVERIFY(templateInput.open(QIODevice::ReadOnly));
-        const QByteArray templateItems = templateInput.readAll();
+        // The first run starts a new project from the shipped template, which brings
+        // its sample items; the text is kept across the runs after it.
+        QFile sample(qEnvironmentVariable("MV_PROGRAM_DIR") +
+                     QStringLiteral("/ProjectData/NewProjectTemplate.mvqproject_inputs.txt"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QByteArray sampleItems = sample.readAll();
         for (int round = 0; round < 3; ++round) {
             if (round == 1)
                 run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
@@ -323,7 +323,7 @@ private slots:
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 16, 98, 99));
             QVERIFY(program.waitForFinished(30000));
             QCOMPARE(program.exitCode(), 0);
-            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), round == 0 ? templateItems : input);
+            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), round == 0 ? sampleItems : input);
             const QByteArray settings = run.ReadConfigFile(QStringLiteral("morvanta.ini"));
             QVERIFY(settings.startsWith("[MainForm.rsPropSaver]\r\n"));
             // The first run cleared the first-use option.

@@ -269,6 +269,20 @@ private slots:
         QCOMPARE(form.CurrentProjectFile, one);
     }
 
+    void typedScoreRulesAndThresholdMarkTheProject()
+    {
+        TMainForm& form = *m_form;
+        const QString golden = CopyGolden(m_folder, "golden.mvqproject");
+        const QList<QWidget*> boxes = {form.AdvMemo_ScoreOverides, form.acEditScoreThreshold};
+        for (QWidget* box : boxes) {
+            QVERIFY(form.LoadProject(golden));
+            QVERIFY(!form.ModifiedFlag);
+            QTest::keyClicks(box, QStringLiteral("1"));
+            QVERIFY2(form.ModifiedFlag, qPrintable(box->objectName()));
+            QCOMPARE(form.StatusPanelModified->text(), QStringLiteral("Modified"));
+        }
+    }
+
     void goldenProjectLoadsAndSavesBackByteForByte()
     {
         TMainForm& form = *m_form;

@@ -21,7 +21,8 @@ namespace {
 
 // Tools in a folder whose name holds a blank, "#" and "%": one with capitals in its
 // id and a help file, one without an id, one whose info places the help file, and a
-// postprocess tool the search tree must leave out.
+// postprocess tool the search tree must leave out. A tool in a sub-folder names a help
+// file two folders up, as the shipped tools name the program's help file.
 const char* const kTools =
     "@id=WebSearch\n@label=Plain search\n@path=Web\n@type=search\n@helpfile=docs\\help file.htm\n@\n"
     "@label=News\n@path=Web.Daily\n@type=search\n@info=<b>News</b> <img src=\"local.png\">"
@@ -69,6 +70,8 @@ private slots:
     {
         toolFolder = temp.path() + "Tools #1 100%";
         temp.write("Tools #1 100%/search.tool", kTools);
+        temp.write("Tools #1 100%/Sub/helped.tool",
+                   "@id=helped\n@label=Helped\n@path=Web\n@type=search\n@helpfile=../../Morvanta.html\n");
         windows = std::make_unique<TAppWindows>();
         Form()->ToolsFolder = QString::fromStdString(toolFolder);
     }
@@ -197,7 +200,7 @@ private slots:
             {QUrl("ftp://example.org/x"), ""},
         };
         for (const auto& c : cases)
-            QVERIFY2(ScriptInfoLinkTarget(c.link, toolFolder) == c.target, qPrintable(c.link.toString()));
+            QVERIFY2(ScriptInfoLinkTarget(c.link, toolFolder, "") == c.target, qPrintable(c.link.toString()));
 
         std::vector<std::string> opened;
         Dialog()->OpenLink = [&](const std::string& target) { opened.push_back(target); };
@@ -207,6 +210,30 @@ private slots:
             Dialog()->reject();
         });
         QCOMPARE(opened, std::vector<std::string>{toolFolder + "/docs/help file.htm"});
+    }
+
+    void aHelpFileOutsideTheToolFolderIsNamedAndOpens()
+    {
+        temp.write("Morvanta.html", "<p>help</p>");
+        temp.write("other.html", "x");
+        QString page;
+        QString html;
+        std::vector<std::string> opened;
+        Dialog()->OpenLink = [&](const std::string& target) { opened.push_back(target); };
+        const std::string subFolder = toolFolder + "/Sub";
+        Open("helped", QString(), [&] {
+            page = Page();
+            html = Dialog()->HTMLStaticText_ScriptInfo->toHtml();
+            Dialog()->HTMLStaticText_ScriptInfoAnchorClick(HelpFileUrl(subFolder, "../../Morvanta.html"));
+            Dialog()->HTMLStaticText_ScriptInfoAnchorClick(HelpFileUrl(subFolder, "../../other.html"));
+            Dialog()->reject();
+        });
+        QVERIFY2(page.contains("View: Morvanta.html."), qPrintable(page));
+        QVERIFY2(html.contains(HelpFileUrl(subFolder, "../../Morvanta.html").toString(QUrl::FullyEncoded).toHtmlEscaped()),
+                 qPrintable(html));
+        QCOMPARE(opened.size(), size_t(1));
+        QCOMPARE(QFileInfo(QString::fromStdString(opened.front())).canonicalFilePath(),
+                 QFileInfo(QString::fromStdString(temp.file("Morvanta.html"))).canonicalFilePath());
     }
 };
 

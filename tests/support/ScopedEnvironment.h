@@ -35,6 +35,16 @@ public:
         ::unsetenv(name.c_str());
     }
 
+    // A user without a configuration yet: home (ending in "/") and its default
+    // folders, and no documents folder of their own.
+    void useFreshHome(const std::string& home)
+    {
+        set("HOME", home);
+        set("XDG_CONFIG_HOME", home + ".config");
+        set("XDG_DATA_HOME", home + ".local/share");
+        unset("XDG_DOCUMENTS_DIR");
+    }
+
 private:
     void remember(const std::string& name)
     {

@@ -1,0 +1,176 @@
+// A whole first run of the real program: a fresh configuration folder, the program
+// folder with the shipped tools and the new-project template, three typed items and
+// the Run button, then linked output in every output view. Nothing is answered: any
+// window that asks something fails the test.
+
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include "AdvMemo.h"
+#include "AppWindows.h"
+#include "Kvutils_win_mini.h"
+#include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "OutputViews.h"
+#include "ProgressFormUnit.h"
+#include "ScopedEnvironment.h"
+#include "TempFolder.h"
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+bool CopyFolder(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QString target = to + source.mid(from.size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(source, target))
+            return false;
+    }
+    return true;
+}
+
+// The built program's shipped files in a program folder of the test's own, so the
+// start-up's writes beside the program stay in the test.
+bool FillProgramFolder(const QString& folder)
+{
+    const QString built = qEnvironmentVariable("MV_PROGRAM_DIR") + QLatin1Char('/');
+    return CopyFolder(built + "Tools", folder + "Tools") && CopyFolder(built + "ProjectData", folder + "ProjectData") &&
+           QFile::copy(built + "Morvanta.html", folder + "Morvanta.html");
+}
+
+// Closes every modal window that turns up and keeps what it said.
+class TModalRecorder : public QObject
+{
+public:
+    TModalRecorder()
+    {
+        m_timer.setInterval(50);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr)
+                return;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            Seen << modal->windowTitle() + (box ? QStringLiteral(": ") + box->text() : QString());
+            modal->close();
+        });
+        m_timer.start();
+    }
+    QStringList Seen;
+
+private:
+    QTimer m_timer;
+};
+
+QString PageHtml(QWebEngineView* view)
+{
+    QString html;
+    bool answered = false;
+    view->page()->toHtml([&html, &answered](const QString& text) {
+        html = text;
+        answered = true;
+    });
+    QTest::qWaitFor([&answered] { return answered; }, 10000);
+    return html;
+}
+
+QString FileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Key by key; QTest::keyClicks takes ASCII only.
+void TypeLine(QWidget* widget, const QString& line)
+{
+    for (const QChar ch : line) {
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(widget, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    QTest::keyClick(widget, Qt::Key_Return);
+}
+
+const QString kLink = QStringLiteral("<a href=\"https://");
+
+} // namespace
+
+class TestFirstRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void freshStartRunsTheTemplateToLinkedOutput()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        {
+            TModalRecorder modals;
+            TAppWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.StartUp();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+            // First use brought the template's lists; the search needs no network.
+            QVERIFY(!windows.OptionsForm->CheckBox_FirstUse->isChecked());
+            QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), qPrintable(form.ScriptGridToText(1)));
+            QVERIFY(form.ScriptGridToText(3).startsWith("id=htmllist#&#"));
+
+            form.AdvMemoInput->clear();
+            const QStringList items = {"Dune | Dune Frank Herbert", "2. Tom & Jerry <DVD>",
+                                       QString::fromUtf8("Caf\xc3\xa9 cr\xc3\xa8me")};
+            for (const QString& item : items)
+                TypeLine(form.AdvMemoInput, item);
+            QCOMPARE(form.AdvMemoInput->toPlainText(), items.join("\n") + "\n");
+            QSignalSpy loaded(form.EmbeddedWB_Output, &QWebEngineView::loadFinished);
+            QTest::mouseClick(form.ButtonDoAll, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!form.RunInProgress(), 60000);
+            QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+            const QString progress = windows.ProgressForm->RichView->toPlainText();
+            QVERIFY2(progress.endsWith("Finished: Processing."), qPrintable(progress));
+            QCOMPARE(form.NextGrid_ParsedInput->topLevelItemCount(), 3);
+            QCOMPARE(form.NextGrid_ParsedInput->topLevelItem(0)->text(2), QStringLiteral("Dune Frank Herbert"));
+
+            // The source as the output script wrote it, its HTML form, and the page.
+            const QString source = form.AdvMemoOutputPlaintext->toPlainText();
+            QVERIFY2(source.count(kLink) == 3, qPrintable(source));
+            QVERIFY2(source.contains("Tom &amp; Jerry &lt;DVD&gt;"), qPrintable(source));
+            QVERIFY(source.contains(QString::fromUtf8("Caf\xc3\xa9 cr\xc3\xa8me")));
+            QVERIFY(!source.contains("OUTPUTFORMAT"));
+            const QString html = form.AdvMemo_OutputHtmlSource->toPlainText();
+            QVERIFY2(html.count(kLink) == 3, qPrintable(html));
+            const QString browserFile = BrowserFilePath(form.TempFolder);
+            QVERIFY(FileText(browserFile).count(kLink) == 3);
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && form.EmbeddedWB_Output->url() == BrowserFileUrl(browserFile),
+                                     30000);
+            QVERIFY(loaded.last().first().toBool());
+            const QString page = PageHtml(form.EmbeddedWB_Output);
+            QVERIFY2(page.count(kLink) == 3, qPrintable(page));
+            QVERIFY(page.contains("https://duckduckgo.com/?q=Dune+Frank+Herbert"));
+            QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetOutputView);
+            QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+        }
+        OverrideProgramFolderForTesting("");
+    }
+};
+
+QTEST_MAIN(TestFirstRun)
+#include "tst_firstrun.moc"

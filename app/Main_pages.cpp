@@ -75,7 +75,6 @@ void TMainForm::ConnectHandlers()
     connect(ItemInput_Replace, &QAction::triggered, this, &TMainForm::ItemInput_ReplaceClick);
     connect(ItemInput_SelectAll, &QAction::triggered, this, &TMainForm::ItemInput_SelectAllClick);
 
-    connect(OutputPreviewPage, &QWebEnginePage::linkHovered, this, &TMainForm::EmbeddedWB_OutputStatusTextChange);
     connect(TimerDelayedProgressClose, &QTimer::timeout, this, &TMainForm::TimerDelayedProgressCloseTimer);
 }
 
@@ -99,6 +98,8 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgr
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TabSheet_OutputWebBrowser && event->type() == QEvent::Show)
+        OutputBrowser();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == AdvMemoInput)

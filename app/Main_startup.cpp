@@ -63,11 +63,18 @@ void TMainForm::AttachOneInstance(TOneInstance* oneInstance)
 
 void TMainForm::AttachSessionEnd(TSessionEndSignals* sessionEnd)
 {
+    m_sessionEnd = sessionEnd;
     connect(sessionEnd, &TSessionEndSignals::SessionEnding, this, &TMainForm::HandleSessionEnding);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { HandleSessionEnding(); });
 }
 
 void TMainForm::StartUp()
+{
+    StartUpBeforeWindow();
+    StartUpAfterWindow();
+}
+
+void TMainForm::StartUpBeforeWindow()
 {
     if (StartedFlag)
         return;
@@ -76,6 +83,19 @@ void TMainForm::StartUp()
     m_startingUp = false;
 }
 
+void TMainForm::StartUpAfterWindow()
+{
+    if (!StartedFlag || m_startedAfterWindow || m_closedDuringStartUp)
+        return;
+    m_startedAfterWindow = true;
+    m_startingUp = true;
+    RunStartUpStepsAfterWindow();
+    m_startingUp = false;
+}
+
+// What the window shows comes first; the interpreter's start (with the child that
+// proves its home) and the tool scan follow once it is on screen, in the same order
+// as before, so the log and the messages read as they always did.
 void TMainForm::RunStartUpSteps()
 {
     SetUpDirectories();
@@ -88,7 +108,17 @@ void TMainForm::RunStartUpSteps()
     SetModified(false);
     UpdateTitle();
     UpdateModifiedPanel();
+    m_holdInterpreterStart = true;
     LoadSettings();
+    m_holdInterpreterStart = false;
+}
+
+void TMainForm::RunStartUpStepsAfterWindow()
+{
+    StartInterpreterForMode(InterpreterMode());
+    // A message of the interpreter's start may have waited while the window closed.
+    if (m_closedDuringStartUp)
+        return;
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
     ScanToolFiles();

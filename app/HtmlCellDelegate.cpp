@@ -1,10 +1,18 @@
 #include "HtmlCellDelegate.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 
-QVariant TQuietHtmlDocument::loadResource(int /*type*/, const QUrl& /*name*/)
+QVariant TQuietHtmlDocument::loadResource(int type, const QUrl& /*name*/)
 {
+    // An image the document does not get from here it reads from the named file
+    // itself: every image is answered with an empty one.
+    if (type == QTextDocument::ImageResource) {
+        QImage blank(1, 1, QImage::Format_ARGB32);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
+// Every image of the HTML is an empty one; no other resource is loaded.
 class TQuietHtmlDocument : public QTextDocument
 {
 public:

@@ -89,11 +89,14 @@ void TMainForm::RefillResultGrid()
     const TFlagHold filling(m_fillingResultGrid);
     ResultsStale = false;
     ResultReview.SetOverrides(Std(ScoreOverrideText()));
-    const std::vector<TResultGridRow> rows = ResultReview.GridRows(ScoreThreshold());
-    if (m_resultGridCurrent && rows.size() == m_resultRows.size()) {
-        UpdateResultGridScores(m_resultRows, rows);
-        return;
+    if (m_resultGridCurrent) {
+        const std::vector<TResultGridRow> scores = ResultReview.GridScores(ScoreThreshold());
+        if (scores.size() == m_resultRows.size()) {
+            UpdateResultGridScores(m_resultRows, scores);
+            return;
+        }
     }
+    const std::vector<TResultGridRow> rows = ResultReview.GridRows(ScoreThreshold());
     NextGrid_Results->setUpdatesEnabled(false);
     m_resultRows = SetResultGridRows(NextGrid_Results, rows);
     NextGrid_Results->setUpdatesEnabled(true);

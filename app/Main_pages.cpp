@@ -23,7 +23,6 @@
 #include "MainFormRules.h"
 #include "MemoFindDialogs.h"
 #include "OptionsFormUnit.h"
-#include "OutputPreviewPage.h"
 #include "PreviewNavigation.h"
 #include "ProgressFormUnit.h"
 #include "QzOptionsTreeUnit.h"

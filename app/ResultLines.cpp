@@ -69,6 +69,14 @@ bool TResultLineWalk::Next(std::string_view& line)
     return false;
 }
 
+bool TResultLineWalk::NextContent(std::string_view& line)
+{
+    while (Next(line))
+        if (!IsCommentLine(line))
+            return true;
+    return false;
+}
+
 bool TakeResultField(std::string_view& line, std::string_view& name, std::string_view& value)
 {
     line = TrimmedView(line);
@@ -122,9 +130,8 @@ int CountContentLines(std::string_view text)
     int count = 0;
     TResultLineWalk walk(text);
     std::string_view line;
-    while (walk.Next(line))
-        if (IsContentLine(line))
-            ++count;
+    while (walk.NextContent(line))
+        ++count;
     return count;
 }
 
@@ -134,9 +141,7 @@ std::string FirstInputItems(std::string_view text, int n)
     TResultLineWalk walk(text);
     std::string_view line;
     int taken = 0;
-    while (taken < n && walk.Next(line)) {
-        if (!IsContentLine(line))
-            continue;
+    while (taken < n && walk.NextContent(line)) {
         result.append(line).append("\r\n");
         ++taken;
     }

@@ -56,6 +56,8 @@ public:
     explicit TResultLineWalk(std::string_view text) : m_rest(text) {}
     // False when the text is used up.
     bool Next(std::string_view& line);
+    // The next content line: comment lines are passed over too.
+    bool NextContent(std::string_view& line);
 
 private:
     std::string_view m_rest;

@@ -118,8 +118,8 @@ bool MatchField(std::string_view lineValue, std::string_view resultValue, bool e
 
 namespace {
 
-// MatchScoreLines with the field comparison chosen: substring (the Part's matcher)
-// or exact (a result's own line).
+// MatchScoreLines with the field comparison chosen: inside (how rules match) or
+// exact (how a result finds its own line).
 int32_t MatchLines(std::string_view lines, std::string_view linkTitle, std::string_view address, int32_t base,
                    bool add, bool both, bool exact)
 {
@@ -127,9 +127,7 @@ int32_t MatchLines(std::string_view lines, std::string_view linkTitle, std::stri
     const std::string url = LowerText(address);
     TResultLineWalk walk(lines);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         const ResultFields rule = ParseResultLine(line);
         if (rule.score.empty())
             continue;
@@ -157,9 +155,7 @@ TScoreRules::TScoreRules(std::string_view overrides)
 {
     TResultLineWalk walk(overrides);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         const ResultFields rule = ParseResultLine(line);
         if (!rule.score.empty())
             m_rules.push_back({LowerText(rule.linktitle), LowerText(rule.url), ScoreOf(rule.score)});
@@ -229,8 +225,12 @@ std::string ReplaceScoreOverride(std::string_view overrides, std::string_view la
         if (!newLine.empty())
             AppendLine(output, newLine);
     }
-    if (!replacedAny && !newLine.empty())
-        output = std::string(newLine).append(kLineBreak).append(output);
+    if (!replacedAny && !newLine.empty()) {
+        std::string rest = std::move(output);
+        output = newLine;
+        if (!rest.empty())
+            AppendLine(output, rest);
+    }
     return output;
 }
 
@@ -248,9 +248,7 @@ TParsedInputRows ParsedInputRows(std::string_view parsedInput)
     int incomplete = 0;
     TResultLineWalk walk(parsedInput);
     std::string_view line;
-    while (walk.Next(line)) {
-        if (IsCommentLine(line))
-            continue;
+    while (walk.NextContent(line)) {
         ResultFields fields = ParseResultLine(line);
         if (fields.label.empty() || fields.search.empty())
             ++incomplete;
@@ -319,7 +317,19 @@ const std::vector<int32_t>& TResultReview::AdjustedScores() const
 
 std::vector<TResultGridRow> TResultReview::GridRows(int32_t threshold) const
 {
+    return Rows(threshold, true);
+}
+
+std::vector<TResultGridRow> TResultReview::GridScores(int32_t threshold) const
+{
+    return Rows(threshold, false);
+}
+
+std::vector<TResultGridRow> TResultReview::Rows(int32_t threshold, bool withTexts) const
+{
     const std::vector<int32_t>& adjusted = AdjustedScores();
+    // Rules select by link title and address; a group has neither.
+    const int32_t groupScore = Rules().Apply({}, {}, 100);
     std::vector<TResultGridRow> rows;
     rows.reserve(m_entries.size() + m_entries.size() / 4);
     int number = 1;
@@ -336,19 +346,22 @@ std::vector<TResultGridRow> TResultReview::GridRows(int32_t threshold) const
             TResultGridRow group;
             group.group = true;
             group.number = number++;
-            group.labelText = fields.label;
-            group.other = "search=" + fields.search;
-            // Rules select by link title and address; a group has neither.
-            group.score = Rules().Apply({}, {}, 100);
+            if (withTexts) {
+                group.labelText = fields.label;
+                group.other = "search=" + fields.search;
+            }
+            group.score = groupScore;
             group.enabled = group.score >= threshold;
             rows.push_back(std::move(group));
         }
         TResultGridRow result;
         result.number = number++;
-        result.labelText = fields.linktitle;
-        result.url = fields.url;
-        result.excerpthtml = fields.excerpthtml;
-        result.other = fields.other;
+        if (withTexts) {
+            result.labelText = fields.linktitle;
+            result.url = fields.url;
+            result.excerpthtml = fields.excerpthtml;
+            result.other = fields.other;
+        }
         result.score = adjusted[i];
         result.enabled = result.score >= threshold;
         rows.push_back(std::move(result));

@@ -138,6 +138,9 @@ public:
     const std::string& Overrides() const { return m_overrides; }
 
     std::vector<TResultGridRow> GridRows(int32_t threshold) const;
+    // The same rows with only their kind, score and box filled: all a threshold
+    // change needs.
+    std::vector<TResultGridRow> GridScores(int32_t threshold) const;
     int32_t BaseScore(std::string_view linkTitle, std::string_view address, int32_t defaultScore) const;
     int32_t Adjusted(std::string_view linkTitle, std::string_view address, int32_t base) const;
     TToggleOutcome Toggle(std::string_view label, std::string_view linkTitle, std::string_view address,
@@ -155,6 +158,7 @@ private:
         int32_t base = 0;
     };
     const std::vector<int32_t>& AdjustedScores() const;
+    std::vector<TResultGridRow> Rows(int32_t threshold, bool withTexts) const;
     const TScoreRules& Rules() const;
 
     std::string m_results;

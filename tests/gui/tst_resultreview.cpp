@@ -1,0 +1,252 @@
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QTreeWidget>
+
+#include "AdvMemo.h"
+#include "AppWindows.h"
+#include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
+#include "ReviewGrids.h"
+#include "OutputViews.h"
+#include "TempFolder.h"
+#include <QWebEngineView>
+
+namespace {
+
+const QString kResults = QStringLiteral("label=A|||url=https://a.example/1|||linktitle=t1|||score=50\r\n"
+                                        "label=A|||url=https://a.example/2|||linktitle=t2\r\n"
+                                        "label=B|||url=file:///etc/passwd|||linktitle=t3");
+
+QString Column(const QTreeWidget* grid, int row, int column)
+{
+    QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(grid));
+    for (int i = 0; *it != nullptr; ++it, ++i)
+        if (i == row)
+            return (*it)->text(column);
+    return QString();
+}
+
+QTreeWidgetItem* Row(QTreeWidget* grid, int row)
+{
+    QTreeWidgetItemIterator it(grid);
+    for (int i = 0; *it != nullptr; ++it, ++i)
+        if (i == row)
+            return *it;
+    return nullptr;
+}
+
+void DoubleClick(QTreeWidget* grid, int row, int column)
+{
+    QTreeWidgetItem* item = Row(grid, row);
+    grid->scrollToItem(item);
+    const QRect cell = grid->visualRect(grid->indexFromItem(item, column));
+    // The view opens a double-clicked cell only when the press went to it too.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+class TestResultReview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyGridsShowTheirColumnCaptions()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QStringList results, parsed;
+        for (int column = 0; column < form.NextGrid_Results->columnCount(); ++column)
+            results << form.NextGrid_Results->headerItem()->text(column);
+        for (int column = 0; column < form.NextGrid_ParsedInput->columnCount(); ++column)
+            parsed << form.NextGrid_ParsedInput->headerItem()->text(column);
+        QCOMPARE(results, QStringList({"#", "?", "Label", "Link Title", "Score", "Link URL", "Excerpt", "Other"}));
+        QCOMPARE(parsed, QStringList({"#", "Display Label", "Search Terms", "Other"}));
+        QVERIFY(form.NextGrid_Results->isColumnHidden(ResultColumnTitle));
+        QCOMPARE(GridColumnByName(form.NextGrid_Results, "NxHtmlColumn_ResultExcerpt"), int(ResultColumnExcerpt));
+    }
+
+    void columnOptionsShowAndHideRealColumns()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TOptionsForm& options = *windows.OptionsForm;
+        options.ComboBoxWhichPythonMode->setCurrentIndex(0);  // no embedded interpreter here
+        options.CheckBox_ShowColumn_Excerpt->setChecked(false);
+        options.CheckBox_ShowColumn_OtherFields->setChecked(true);
+        options.CheckBox_ShowColumnParsed_Index->setChecked(true);
+        form.ApplyOptions();
+        QVERIFY(form.NextGrid_Results->isColumnHidden(ResultColumnExcerpt));
+        QVERIFY(!form.NextGrid_Results->isColumnHidden(ResultColumnOther));
+        QVERIFY(!form.NextGrid_Results->isColumnHidden(ResultColumnScore));
+        QVERIFY(!form.NextGrid_ParsedInput->isColumnHidden(ParsedColumnIndex));
+        QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(ParsedColumnOther));
+    }
+
+    void uncheckWritesTheFirstRuleAndAFillWritesNone()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.FillResultGrid(kResults);
+        QCOMPARE(form.ScoreOverrideText(), QString());
+        QCOMPARE(form.NextGrid_Results->topLevelItemCount(), 2);
+        QCOMPARE(Column(form.NextGrid_Results, 1, ResultColumnGroup), QStringLiteral("t1"));
+        QCOMPARE(Column(form.NextGrid_Results, 1, ResultColumnScore), QStringLiteral("50"));
+
+        form.AdvMemo_ScoreOverides->setPlainText(QStringLiteral("# mine"));
+        QTreeWidgetItem* second = Row(form.NextGrid_Results, 2);
+        QCOMPARE(second->checkState(ResultColumnEnable), Qt::Checked);
+        second->setCheckState(ResultColumnEnable, Qt::Unchecked);  // what the user's click does
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=https://a.example/2|||score=-200\n# mine"));
+        QCOMPARE(second->text(ResultColumnScore), QStringLiteral("-100"));
+        QCOMPARE(second->checkState(ResultColumnEnable), Qt::Unchecked);
+        QVERIFY(!form.ResultsStale);
+        QCOMPARE(form.FilterResultsForOutput(form.ScoreThreshold()),
+                 QStringLiteral("label=A|||url=https://a.example/1|||linktitle=t1|||score=50\r\n"
+                                "label=B|||url=file:///etc/passwd|||linktitle=t3|||score=100"));
+
+        // Refilling shows the rule's effect and writes nothing more.
+        const QString rules = form.ScoreOverrideText();
+        form.FillResultGrid(kResults);
+        QCOMPARE(form.ScoreOverrideText(), rules);
+        QCOMPARE(Row(form.NextGrid_Results, 2)->checkState(ResultColumnEnable), Qt::Unchecked);
+
+        // A group's box is read-only: no rule can select a group.
+        QTreeWidgetItem* group = Row(form.NextGrid_Results, 0);
+        QVERIFY(!(group->flags() & Qt::ItemIsUserCheckable));
+        group->setCheckState(ResultColumnEnable, Qt::Unchecked);
+        QCOMPARE(form.ScoreOverrideText(), rules);
+    }
+
+    void thresholdChangeRefillsTheBoxes()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.FillResultGrid(kResults);
+        form.acEditScoreThreshold->setText(QStringLiteral("60"));
+        QCOMPARE(Row(form.NextGrid_Results, 1)->checkState(ResultColumnEnable), Qt::Unchecked);
+        QCOMPARE(Row(form.NextGrid_Results, 2)->checkState(ResultColumnEnable), Qt::Checked);
+        QCOMPARE(form.ScoreOverrideText(), QString());
+        form.acEditScoreThreshold->setText(QStringLiteral("-"));
+        QCOMPARE(form.ScoreThreshold(), 0);
+        QCOMPARE(Row(form.NextGrid_Results, 1)->checkState(ResultColumnEnable), Qt::Checked);
+    }
+
+    void doubleClickOpensOnlyWebAddresses()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QStringList opened;
+        form.OpenResultAddress = [&opened](const QString& address) { opened << address; };
+        form.MainPageControl->setCurrentWidget(form.TabSheetResultGrid);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.FillResultGrid(kResults);
+        DoubleClick(form.NextGrid_Results, 2, ResultColumnUrl);
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Opening url: https://a.example/2 (t2)"));
+        DoubleClick(form.NextGrid_Results, 4, ResultColumnUrl);
+        QCOMPARE(opened, QStringList{QStringLiteral("https://a.example/2")});
+        QCOMPARE(form.StatusPanelText->textFormat(), Qt::PlainText);
+    }
+
+    void hostileExcerptLoadsNothing()
+    {
+        TempFolder temp;
+        const std::string fifo = temp.file("pipe");
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        const QString img = QStringLiteral("<img src=\"%1\"><img src=\"file://%1\"><img src=\"/dev/zero\">")
+                                .arg(QString::fromStdString(fifo));
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.MainPageControl->setCurrentWidget(form.TabSheetResultGrid);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.FillResultGrid(QStringLiteral("label=L|||url=https://x.example|||linktitle=") + img +
+                            QStringLiteral("|||excerpthtml=<b>bold</b>") + img);
+        // Paint every cell, the excerpt's HTML included.
+        QVERIFY(!form.NextGrid_Results->viewport()->grab().isNull());
+
+        QTreeWidgetItem* result = Row(form.NextGrid_Results, 1);
+        const QRect cell = form.NextGrid_Results->visualItemRect(result);
+        QTest::mouseClick(form.NextGrid_Results->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(form.StatusPanelText->text().startsWith(QStringLiteral("Result: https://x.example (<img")));
+
+        QVERIFY(result->toolTip(ResultColumnExcerpt).contains(QStringLiteral("bold")));
+        QVERIFY(!result->toolTip(ResultColumnExcerpt).contains(QStringLiteral("<img")));
+        QVERIFY(!result->toolTip(ResultColumnGroup).contains(QStringLiteral("<img")));
+        const QRect excerpt = form.NextGrid_Results->visualRect(form.NextGrid_Results->indexFromItem(result, ResultColumnExcerpt));
+        QHelpEvent help(QEvent::ToolTip, excerpt.center(), form.NextGrid_Results->viewport()->mapToGlobal(excerpt.center()));
+        QCoreApplication::sendEvent(form.NextGrid_Results->viewport(), &help);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+        QToolTip::hideText();
+    }
+
+    void outputViewsAndTheBrowserFile()
+    {
+        TempFolder temp;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        // A configuration folder may hold "#", "%" and blanks.
+        form.TempFolder = QString::fromStdString(temp.file("my #1 100% temp"));
+        QVERIFY(QDir().mkpath(form.TempFolder));
+        form.MainPageControl->setCurrentWidget(form.TabSheetOutputView);
+        form.ShowOutputPage(form.TabSheet_OutputPlaintext);
+
+        bool success = true;
+        QSignalSpy loaded(form.OutputBrowser(), &QWebEngineView::loadFinished);
+        form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
+        QVERIFY(success);
+        // The page names no encoding: the view reads it as UTF-8.
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QVERIFY(loaded.first().first().toBool());
+        QString shown;
+        form.EmbeddedWB_Output->page()->toPlainText([&shown](const QString& text) { shown = text; });
+        QTRY_VERIFY_WITH_TIMEOUT(shown.startsWith(QString::fromUtf8("\xc3\xa4")), 10000);
+        const int source = form.PageControlOutput->indexOf(form.TabSheet_OutputPlaintext);
+        QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source (HTML)"));
+        QVERIFY(form.ButtonCopyToClipboard->isVisibleTo(&form));
+        QCOMPARE(form.AdvMemo_OutputHtmlSource->toPlainText(),
+                 QString::fromUtf8("<!--Original code was in format: HTML-->\n<p>\xc3\xa4</p>\n<p>b</p>"));
+        const QString path = form.TempFolder + QStringLiteral("/temp_browserhtml.html");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("<!--Original code was in format: HTML-->\r\n<p>\xc3\xa4</p>\r\n<p>b</p>"));
+        QCOMPARE(BrowserFileUrl(path).toLocalFile(), path);
+        QVERIFY(BrowserFileUrl(path).toString(QUrl::FullyEncoded).contains(QStringLiteral("%23")));
+
+        // A failed conversion: the plain view filled, the HTML view and the page empty.
+        form.ShowOutput(QStringLiteral("x"), QStringLiteral("UNKNOWN"), success);
+        QVERIFY(!success);
+        QCOMPARE(form.AdvMemoOutputPlaintext->toPlainText(), QStringLiteral("x"));
+        QCOMPARE(form.AdvMemo_OutputHtmlSource->toPlainText(), QString());
+        QCOMPARE(form.StatusPanelText->text(),
+                 QStringLiteral("ERROR: Could not find a format converter from UNKNOWN to HTML."));
+        file.seek(0);
+        QCOMPARE(file.readAll(), QByteArray());
+
+        // A browser file that cannot be written shows nothing of an earlier run.
+        form.TempFolder = QString::fromStdString(temp.file("missing/folder"));
+        success = true;
+        form.ShowOutput(QStringLiteral("y"), QStringLiteral("HTML"), success);
+        QVERIFY(form.StatusPanelText->text().startsWith(QStringLiteral("ERROR: Could not write the preview file ")));
+        QTRY_COMPARE_WITH_TIMEOUT(form.EmbeddedWB_Output->url(), QUrl(QStringLiteral("about:blank")), 5000);
+
+        form.ClearResults();
+        QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source ()"));
+        QCOMPARE(form.AdvMemoOutputPlaintext->toPlainText(), QString());
+    }
+};
+
+QTEST_MAIN(TestResultReview)
+#include "tst_resultreview.moc"

@@ -545,7 +545,6 @@ private:
     void StartInterpreterForMode(int mode);
     // What the preview shows once it exists.
     QUrl m_browserAddress;
-    TSessionEndSignals* m_sessionEnd = nullptr;
 };
 
 // Milliseconds of the steady clock.

@@ -14,7 +14,6 @@
 #include "Main_scripting.h"
 #include "OutputPreviewPage.h"
 #include "OutputViews.h"
-#include "SessionEndSignals.h"
 
 namespace {
 
@@ -117,9 +116,6 @@ QWebEngineView* TMainForm::OutputBrowser()
     EmbeddedWB_Output->setContextMenuPolicy(Qt::NoContextMenu);
     connect(OutputPreviewPage, &QWebEnginePage::linkHovered, this, &TMainForm::EmbeddedWB_OutputStatusTextChange);
     TabSheet_OutputWebBrowser->layout()->addWidget(EmbeddedWB_Output);
-    // The engine's start resets the handlers of the signals that end the session.
-    if (m_sessionEnd != nullptr)
-        m_sessionEnd->TakeSignalsBack();
     if (!m_browserAddress.isEmpty())
         EmbeddedWB_Output->load(m_browserAddress);
     return EmbeddedWB_Output;

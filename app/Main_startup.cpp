@@ -63,7 +63,6 @@ void TMainForm::AttachOneInstance(TOneInstance* oneInstance)
 
 void TMainForm::AttachSessionEnd(TSessionEndSignals* sessionEnd)
 {
-    m_sessionEnd = sessionEnd;
     connect(sessionEnd, &TSessionEndSignals::SessionEnding, this, &TMainForm::HandleSessionEnding);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { HandleSessionEnding(); });
 }
@@ -229,10 +228,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (m_startingUp) {
+    // A close before the second half of the start-up ran (the window was not yet on
+    // screen) ends the start-up: the interpreter it would start is already shut down.
+    if (m_startingUp || (StartedFlag && !m_startedAfterWindow))
         m_closedDuringStartUp = true;
+    if (m_startingUp)
         EndStartUpDialogs();
-    }
 }
 
 void TMainForm::EndStartUpDialogs()

@@ -110,12 +110,6 @@ TSessionEndSignals::~TSessionEndSignals()
         m_watch.join();
 }
 
-void TSessionEndSignals::TakeSignalsBack()
-{
-    if (IsInstalled())
-        SetHandler(WriteSignalToPipe);
-}
-
 void TSessionEndSignals::ReadPipe()
 {
     char byte = 0;

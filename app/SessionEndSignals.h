@@ -31,10 +31,6 @@ public:
     // False when the pipe or the handlers could not be set up.
     bool IsInstalled() const { return m_notifier != nullptr; }
 
-    // Installs the handlers again after a library has put its own or the defaults in
-    // their place.
-    void TakeSignalsBack();
-
 signals:
     void SessionEnding(int signalNumber);
 

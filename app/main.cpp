@@ -48,8 +48,7 @@ int main(int argc, char* argv[])
 
     try {
         TAppWindows windows;
-        // The preview's web engine resets these signals when it starts; the main
-        // window takes them back then.
+        // The preview's web engine, started later in this process, leaves these alone.
         TSessionEndSignals sessionEnd;
         TMainForm* form = windows.MainForm;
         form->AttachOneInstance(&oneInstance);

@@ -146,6 +146,7 @@ void TMainForm::BuildWindow()
 void TMainForm::BuildMenus()
 {
     FileMenu = Named(menuBar()->addMenu(QStringLiteral("&File")), "FileMenu");
+    BuildFileMenu();
     ExitItem = Named(FileMenu->addAction(QStringLiteral("E&xit")), "ExitItem");
 
     ViewMenu = Named(menuBar()->addMenu(QStringLiteral("&View")), "ViewMenu");

@@ -20,6 +20,7 @@
 #include "IniStore.h"
 #include "Main_python.h"
 #include "ResultReview.h"
+#include "ProjectStore.h"
 #include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
@@ -55,6 +56,8 @@ class TClickSound;
 class TMainScripting;
 class TMainPipelineHost;
 class TScriptPipeline;
+struct TProjectDialogStart;
+class TUpdateCheckRunner;
 class TTovAppRunner;
 struct TScriptEntryChoice;
 
@@ -133,6 +136,11 @@ public:
     QPushButton* ButtonDoAll = nullptr;
 
     QMenu* FileMenu = nullptr;
+    QAction* NewClientAccountItem = nullptr;
+    QAction* LoadClientAccountItem = nullptr;
+    QAction* SaveClientAccountItem = nullptr;
+    QAction* SaveClientAccountAsItem = nullptr;
+    QList<QAction*> MRUFilesItems;  // the recent files, between "Save Project As.." and "E&xit"
     QAction* ExitItem = nullptr;
     QMenu* ViewMenu = nullptr;
     QAction* OptionsandPreferencesItem = nullptr;
@@ -268,10 +276,35 @@ public:
     bool SavePaneText(TAdvMemo* pane, const QString& path);
     bool LoadPaneText(TAdvMemo* pane, const QString& path);
 
-    // ---- Project state ----
+    // ---- Projects (Main_projects.cpp) ----
+    // The keys of the open project; kept from a load to the next save.
+    TProjectStore ProjectStore;
     void SetProjectFile(const QString& path);
     void SetModified(bool modified);
     void MarkModified();
+    // True when the caller may go on: nothing to save, the user declined, or the save
+    // succeeded. With ask false (the session ends) a named project is saved unasked.
+    bool AskSaveChanges(bool ask);
+    // With an empty file name or saveAs the save dialog chooses the file first.
+    bool SaveProject(const QString& fileName, bool saveAs);
+    bool OpenProjectDialog();
+    // Backup, write, project state, recent files and status; false with the error shown.
+    bool WriteProjectFile(const QString& path);
+    // A project, a template ("NewProjectTemplate...") or an imposed-settings file
+    // ("Settings..."); false with the error shown and nothing changed.
+    bool LoadProject(const QString& path);
+    void NewProject();
+    void ResetProjectState(bool clear, const QString& templateName);
+    void ClearProjectData();
+    // Copies the file into the backup folder under its timestamped name.
+    bool BackupProjectFile(const QString& path, const QString& backupFolder);
+    void ShowProjectError(const QString& text);
+    void AddRecentFile(const QString& path);
+    void NewClientAccountItemClick();
+    void LoadClientAccountItemClick();
+    void SaveClientAccountItemClick();
+    void SaveClientAccountAsItemClick();
+    void MRUFilesClick(const QString& path);
 
     // ---- Pages, title and status ----
     void UpdateTitle();
@@ -467,6 +500,18 @@ public:
     // others, and the reload item enabled only in the embedded mode.
     void ApplyPythonOptions();
 
+    // ---- Update check (Main_update.cpp) ----
+    // Runs the checks off the user-interface thread; made by the first check.
+    TUpdateCheckRunner* UpdateChecks = nullptr;
+    void UpdateCheckItemClick();
+    void CheckForUpdates();
+    void RunUpdateCheck(const QString& flags);
+    // The start-up check, when its option is on, once the main loop runs.
+    void ScheduleStartUpUpdateCheck();
+    void WriteRedirectFileUnlessPortable();
+    // The folder that holds the update-info file: the program folder.
+    QString UpdateScanFolder() const;
+
     static QString HomepageAddress();
     static QString ForumAddress();
 
@@ -477,6 +522,15 @@ protected:
 private:
     void BuildWindow();
     void BuildMenus();
+    void BuildFileMenu();
+    void ConnectFileMenu();
+    // The File menu's entries for RecentProjectFiles().
+    void RebuildRecentFilesMenu();
+    // The keys of the main window put into ProjectStore, and applied from it.
+    const TProjectStore& CollectProjectKeys();
+    void ApplyProjectKeys();
+    // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
+    std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start);
     void BuildPages();
     QWidget* BuildButtonRow();
     QWidget* AddMainPage(const char* name, const QString& caption);

@@ -2,6 +2,7 @@
 // options dialog's store and revert, which are a save and a load.
 
 #include "Main_clientsave.h"
+#include "RecentFiles.h"
 
 #include <limits>
 
@@ -153,7 +154,7 @@ void TMainForm::HandleFirstUse()
 {
     if (OptionsForm != nullptr)
         OptionsForm->CheckBox_FirstUse->setChecked(false);
-    // The new project from the template joins here with projects.
+    NewProject();
 }
 
 bool TMainForm::ReadSettingsFile()
@@ -328,7 +329,8 @@ QStringList TMainForm::RecentProjectFiles() const
 
 void TMainForm::SetRecentProjectFiles(const QStringList& files)
 {
-    m_recentProjectFiles = files;
+    m_recentProjectFiles = files.mid(0, RecentFilesMax);
+    RebuildRecentFilesMenu();
 }
 
 // ---- Grid columns: a hidden column reports no width, so the width it had when it

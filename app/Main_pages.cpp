@@ -47,10 +47,12 @@ QString TMainForm::ForumAddress()
 
 void TMainForm::ConnectHandlers()
 {
+    ConnectFileMenu();
     connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
     connect(OptionsandPreferencesItem, &QAction::triggered, this, &TMainForm::OptionsandPreferencesItemClick);
     connect(HelpContentsItem, &QAction::triggered, this, &TMainForm::HelpContentsItemClick);
     connect(VisitHomepageItem, &QAction::triggered, this, &TMainForm::VisitHomepageItemClick);
+    connect(UpdateCheckItem, &QAction::triggered, this, &TMainForm::UpdateCheckItemClick);
     connect(VisitForumItem, &QAction::triggered, this, &TMainForm::VisitForumItemClick);
 
     connect(ButtonCopyToClipboard, &QPushButton::clicked, this, &TMainForm::ButtonCopyToClipboardClick);

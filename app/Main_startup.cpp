@@ -120,6 +120,7 @@ void TMainForm::RunStartUpStepsAfterWindow()
         return;
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
+    ScheduleStartUpUpdateCheck();
     ScanToolFiles();
     SetModified(false);
     // Without the socket a second start cannot hand over and reports a copy that
@@ -159,6 +160,7 @@ void TMainForm::SetUpDirectories()
 
     if (OptionsForm != nullptr)
         OptionsForm->SetCacheFolder(CacheFolder);
+    WriteRedirectFileUnlessPortable();
 }
 
 void TMainForm::CreateOperationsLog()
@@ -252,8 +254,14 @@ void TMainForm::EndStartUpDialogs()
 
 void TMainForm::FormCloseQuery(bool& canClose)
 {
-    // The unsaved-changes prompt comes first here once projects are kept; a Cancel in
-    // it keeps the program running.
+    // At the session's end nobody answers questions: a modified project is saved
+    // unasked and the program ends whatever that gave.
+    if (SessionEndingFlag) {
+        AskSaveChanges(false);
+    } else if (!AskSaveChanges(true)) {
+        canClose = false;
+        return;
+    }
     SaveSettings();
     ShutDownScripting();
     canClose = true;

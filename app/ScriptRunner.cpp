@@ -77,6 +77,9 @@ bool TScriptRunner::RunScriptEntry(int /*kind*/, const std::string& input, std::
         RunScript(program, label, arguments, input, output, embeddable, tool->FilenameFolder());
     if (error.empty())
         return true;
+    // The abort has been told already; a script it stopped is no script error.
+    if (m_stoppedByAbort)
+        return false;
     m_host.Beep();
     m_host.ProgressError("Script execution error: " + error + ".\r\nStopping..");
     return false;
@@ -94,6 +97,7 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
                                      bool embeddable, const std::string& toolFolder)
 {
     output.clear();
+    m_stoppedByAbort = false;
     const TScriptFolders folders = m_host.ScriptFolders();
     // A script must never read the previous run's input, and the program must never
     // take the previous run's output for this run's: both writes are checked.
@@ -208,6 +212,7 @@ bool TScriptRunner::RunEmbedded(const std::string& program, const std::string& a
 
 void TScriptRunner::AbortRun()
 {
+    m_stoppedByAbort = true;
     m_process.StopRun();
     m_embedded.InterruptScript();
 }

@@ -120,4 +120,6 @@ private:
 
     mutable std::mutex m_capturedLock;
     TBoundedText m_captured;
+    // The running script was stopped on purpose; its failure is the abort, not an error.
+    bool m_stoppedByAbort = false;
 };

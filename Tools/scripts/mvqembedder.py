@@ -224,8 +224,26 @@ def _exit_failure(code):
     return str(code)
 
 
+def _current_folder():
+    # The program's own working folder may have been removed under it; a script still
+    # runs, in the folder the program names, and no folder is put back afterwards.
+    try:
+        return os.getcwd()
+    except OSError:
+        return None
+
+
+def _return_to_folder(folder):
+    if folder is None:
+        return
+    try:
+        os.chdir(folder)
+    except OSError:
+        pass
+
+
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
-    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), os.getcwd())
+    saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), _current_folder())
     sys.argv = [program] + split_command_line(arguments)
     program = os.path.abspath(program)  # before the working folder changes
     # Scripts never wait for typed input, as a child process gets no input either.
@@ -250,7 +268,7 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     finally:
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
-        os.chdir(folder)
+        _return_to_folder(folder)
     if failure is not None:
         raise ScriptExitError(failure)
     return ""

@@ -4,6 +4,8 @@
 #include "ScriptTestHosts.h"
 #include "TempFolder.h"
 
+#include <filesystem>
+
 #include <unistd.h>
 
 namespace {
@@ -147,6 +149,25 @@ TEST(EmbeddedPython, ScriptRunsInTheGivenFolderWhichIsThenRestored)
     char after[4096];
     ASSERT_NE(getcwd(after, sizeof after), nullptr);
     EXPECT_STREQ(after, before);
+}
+
+TEST(EmbeddedPython, ScriptRunsWhenTheProgramsOwnFolderWasRemoved)
+{
+    TempFolder temp;
+    temp.write("work/.keep", "");
+    temp.write("gone/.keep", "");
+    temp.write("cwd.py", "import os\nopen('here.txt', 'w').write(os.getcwd())\n");
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(temp.file("gone").c_str()), 0);
+    std::filesystem::remove_all(temp.file("gone"));
+    std::string output;
+    const bool ran = python.RunEmbeddedScript(temp.file("cwd.py"), "", output, temp.file("work"));
+    ASSERT_EQ(chdir(before), 0);
+    EXPECT_TRUE(ran) << output;
+    EXPECT_EQ(temp.read("work/here.txt"), temp.file("work"));
 }
 
 TEST(EmbeddedPython, InitializeMustAnswerExactlyOk)

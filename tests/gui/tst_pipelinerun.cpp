@@ -239,8 +239,9 @@ private slots:
         const QString log = LogTranscript(windows->ProgressForm);
         QVERIFY2(log.contains("6|Aborting..\n6|   Aborted: Conducting search.\n"), qPrintable(log));
         QVERIFY(!log.contains("Generating output"));
-        // The first item's search finished; no other started.
-        QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
+        // The abort stopped the first item's search while it ran; no other started.
+        QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 0);
+        QVERIFY(!log.contains("Script execution error"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "LocalHttpServer.h"
 #include "OneInstance.h"
 #include "TempFolder.h"
 
@@ -55,6 +56,8 @@ public:
         return process.waitForStarted() &&
                QTest::qWaitFor([this] { return Log().contains(QStringLiteral("::: [ Starting ")); }, 30000);
     }
+
+    void SetVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
 
     QString Log() const
     {
@@ -215,6 +218,31 @@ private slots:
         QVERIFY(log.endsWith(QStringLiteral(" ] :::\r\n")));
     }
 
+    void theStartUpUpdateCheckDoesNotHoldUpTheWindow()
+    {
+        // The version file's server accepts the request and never answers.
+        LocalHttpServer server;
+        server.routes["/v.txt"].silent = true;
+        TempFolder updateInfo;
+        updateInfo.write("Morvanta.qzupdate", "<WebPage>https://morvanta.example.org/</WebPage>\r\n"
+                                              "<Version>1.11.01</Version>\r\n<VersionFileRemote>" +
+                                                  server.Url(QStringLiteral("/v.txt")).toStdString() +
+                                                  "</VersionFileRemote>\r\n");
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MORVANTA_UPDATE_INFO_FOLDER"), QString::fromStdString(updateInfo.path()));
+        QProcess program;
+        run.Start(program);
+        QVERIFY(program.waitForStarted());
+        // The check starts from the main loop, so the window is up by then.
+        QTRY_VERIFY_WITH_TIMEOUT(server.requestCount == 1, 30000);
+        // The loop answers a close request while the request still waits, and closing
+        // ends the wait well before the request's own timeout.
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QTRY_VERIFY_WITH_TIMEOUT(program.state() == QProcess::NotRunning, 10000);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Program ends on ")));
+    }
+
     void aSecondCopyHandsOverAndLeavesTheLogAlone()
     {
         ProgramRun run;
@@ -279,8 +307,15 @@ private slots:
         QByteArray input;
         for (int i = 0; input.size() <= 200000; ++i)
             input += "input line " + QByteArray::number(i) + "\r\n";
-        run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
-        for (int round = 0; round < 2; ++round) {
+        // The first run starts a new project from the template, whose items fill the
+        // input pane; the text is kept across the runs after it.
+        QFile templateInput(qEnvironmentVariable("MV_PROGRAM_DIR") +
+                            QStringLiteral("/ProjectData/NewProjectTemplate.mvqproject_inputs.txt"));
+        QVERIFY(templateInput.open(QIODevice::ReadOnly));
+        const QByteArray templateItems = templateInput.readAll();
+        for (int round = 0; round < 3; ++round) {
+            if (round == 1)
+                run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
             QProcess program;
             run.Start(program);
             QVERIFY(program.waitForStarted());
@@ -288,7 +323,7 @@ private slots:
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 16, 98, 99));
             QVERIFY(program.waitForFinished(30000));
             QCOMPARE(program.exitCode(), 0);
-            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), input);
+            QCOMPARE(run.ReadConfigFile(QStringLiteral("Morvanta_inputs.txt")), round == 0 ? templateItems : input);
             const QByteArray settings = run.ReadConfigFile(QStringLiteral("morvanta.ini"));
             QVERIFY(settings.startsWith("[MainForm.rsPropSaver]\r\n"));
             // The first run cleared the first-use option.

@@ -1,0 +1,72 @@
+#include "ProjectFiles.h"
+
+#include <QFileInfo>
+
+#include "SafeFiles.h"
+
+TProjectFileKind ProjectFileKindOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (name.startsWith(NewProjectTemplateName, Qt::CaseSensitive))
+        return TProjectFileKind::Template;
+    if (name.startsWith(ImposedSettingsPrefix, Qt::CaseSensitive))
+        return TProjectFileKind::ImposedSettings;
+    return TProjectFileKind::Project;
+}
+
+QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now)
+{
+    return backupFolder + QLatin1Char('/') + QFileInfo(path).fileName() + QLatin1Char('.') +
+           now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak");
+}
+
+bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now)
+{
+    if (!QFileInfo(path).isFile())
+        return true;
+    const TFileRead read = ReadWholeFile(path);
+    return read.readable && WriteFileSafely(BackupFileName(path, backupFolder, now), read.bytes);
+}
+
+TProjectDialogStart ProjectSaveDialogStart(const QString& fileName, const QString& projectDataFolder)
+{
+    if (fileName.isEmpty())
+        return {QStringLiteral("Save ") + ProjectWord + QStringLiteral(" Data File"), projectDataFolder, QString()};
+    const QFileInfo file(fileName);
+    return {QStringLiteral("Save ") + ProjectWord + QStringLiteral(" Data File As.."), file.absolutePath(),
+            file.fileName()};
+}
+
+TProjectDialogStart ProjectOpenDialogStart(const QString& projectDataFolder)
+{
+    return {QStringLiteral("Load ") + ProjectWord + QStringLiteral(" File"), projectDataFolder, QString()};
+}
+
+QString ProjectFileFilter()
+{
+    // "*.*" means every file, as "*" does here.
+    return ProjectWord + QStringLiteral(" Files (*") + ProjectExtension + QStringLiteral(");;All Files (*)");
+}
+
+QString UnsavedChangesCaption()
+{
+    return QStringLiteral("ATTENTION: Unsaved Changes");
+}
+
+QString UnsavedChangesQuestion()
+{
+    return QStringLiteral("You have made unsaved changes to the current ") + ProjectWord +
+           QStringLiteral(" file.\r\n\r\nSave the current ") + ProjectWord + QStringLiteral(" file first?");
+}
+
+QString DeclinedSaveLogLine(const QString& projectFile)
+{
+    return QStringLiteral("WARNING: User chose not to save changes to ") + ProjectWord + QStringLiteral(" file (") +
+           projectFile + QStringLiteral(").");
+}
+
+QString ProjectFileError(const QString& path, const QString& failure)
+{
+    return QStringLiteral("ERROR: ") + ProjectWord + QStringLiteral(" File (") + path + QStringLiteral(") could not be ") +
+           failure + QLatin1Char('.');
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The files of a project on disk and the rules about their names: the two special
+// name prefixes, the timestamped backup, the companion names, the file dialogs' texts.
+// Needs no window.
+
+#include <QDateTime>
+#include <QString>
+
+inline const QString ProjectWord = QStringLiteral("Project");
+inline const QString ProjectExtension = QStringLiteral(".mvqproject");
+inline const QString NewProjectTemplateName = QStringLiteral("NewProjectTemplate");
+inline const QString ImposedSettingsPrefix = QStringLiteral("Settings");
+// The section of the project store that holds the main window's keys.
+inline const char* const ProjectSection = "ClientData";
+inline const char* const ThresholdKey = "acEditScoreThreshold.Text";
+
+enum class TProjectFileKind {
+    Project,          // an ordinary project: it becomes the current project file
+    Template,         // "NewProjectTemplate...": loaded into a new, unnamed project
+    ImposedSettings,  // "Settings...": lists, threshold and overrides only
+};
+
+// Decided by the file name without its folder, with case.
+TProjectFileKind ProjectFileKindOf(const QString& path);
+
+// backupFolder + "/" + the file's name + "." + yyyymmddhhnnss + ".bak"
+QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now);
+
+// Copies the file at path to its backup name, replacing a backup of the same second.
+// True when there is no file at path or the copy is complete; the file itself is
+// never moved, so a failed save still leaves it in place.
+bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now);
+
+// What the save and open dialogs start with.
+struct TProjectDialogStart {
+    QString Title;
+    QString Folder;
+    QString ProposedName;
+};
+// The save dialog: a new file in the project data folder, or "As.." in the folder of
+// the current file with its name proposed.
+TProjectDialogStart ProjectSaveDialogStart(const QString& fileName, const QString& projectDataFolder);
+TProjectDialogStart ProjectOpenDialogStart(const QString& projectDataFolder);
+// Project files first, then every file.
+QString ProjectFileFilter();
+
+// The texts of the unsaved-changes prompt and of the project messages.
+QString UnsavedChangesCaption();
+QString UnsavedChangesQuestion();
+QString DeclinedSaveLogLine(const QString& projectFile);
+QString ProjectFileError(const QString& path, const QString& failure);  // failure: "found", "loaded", "saved"

@@ -1,0 +1,133 @@
+#include "UpdateCheckRunner.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QThread>
+#include <QWidget>
+
+#include "Kvutils_qzu.h"
+#include "UpdateDownloader.h"
+#include "UpdateNoticeDialog.h"
+
+namespace {
+
+// Every request of one check together gets no longer than this.
+constexpr int CheckDeadlineMs = 60000;
+
+QString FromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The check's side of the windows, on the worker thread: downloads run here, and
+// whatever is to be shown is posted to the owner's thread.
+class TWorkerHost : public TUpdateCheckHost
+{
+public:
+    TWorkerHost(TQtUrlDownloader& downloader, QObject* receiver, QPointer<QWidget> owner)
+        : m_downloader(downloader)
+        , m_receiver(receiver)
+        , m_owner(std::move(owner))
+    {
+    }
+
+    TQzuDownloader& Downloader() override { return m_downloader; }
+
+    bool StartUpdater(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& workingFolder) override
+    {
+        QStringList list;
+        for (const std::string& argument : arguments)
+            list << FromStd(argument);
+        return QProcess::startDetached(FromStd(program), list, FromStd(workingFolder));
+    }
+
+    void ShowMessage(const std::string& title, const std::string& text) override
+    {
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [owner = m_owner, title = FromStd(title), text = FromStd(text)]() {
+                auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, owner.data());
+                box->setObjectName(QStringLiteral("UpdateCheckMessage"));
+                box->setTextFormat(Qt::PlainText);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->open();
+            },
+            Qt::QueuedConnection);
+    }
+
+    void ShowUpdateNotice(const std::string& webPage, const std::string& updaterWebPage, const std::string& title,
+                          const std::string& message, const std::string& whatsNew) override
+    {
+        QMetaObject::invokeMethod(
+            m_receiver,
+            [owner = m_owner, webPage = FromStd(webPage), updaterWebPage = FromStd(updaterWebPage),
+             title = FromStd(title), message = FromStd(message), whatsNew = FromStd(whatsNew)]() {
+                ::ShowUpdateNotice(owner.data(), webPage, updaterWebPage, title, message, whatsNew);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TQtUrlDownloader& m_downloader;
+    QObject* m_receiver;
+    QPointer<QWidget> m_owner;
+};
+
+} // namespace
+
+TUpdateCheckRunner::TUpdateCheckRunner(QWidget* owner)
+    : QObject(owner)
+    , m_owner(owner)
+{
+    // The main loop is over: no check may keep the program from ending.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TUpdateCheckRunner::AbortAll);
+}
+
+TUpdateCheckRunner::~TUpdateCheckRunner()
+{
+    AbortAll();
+}
+
+void TUpdateCheckRunner::Start(const std::string& name, const std::string& scanFolder, const std::string& flags)
+{
+    auto check = std::make_unique<TRunningCheck>();
+    check->downloader = std::make_unique<TQtUrlDownloader>(CheckDeadlineMs);
+    TQtUrlDownloader* downloader = check->downloader.get();
+    QPointer<QWidget> owner(m_owner);
+    check->thread = QThread::create([downloader, receiver = this, owner, name, scanFolder, flags]() {
+        TWorkerHost host(*downloader, receiver, owner);
+        LaunchUpdateCheck(name, host, scanFolder, "", flags, "a", false);
+    });
+    // The downloader's requests wait in the worker's own event loop.
+    downloader->moveToThread(check->thread);
+    QThread* thread = check->thread;
+    connect(thread, &QThread::finished, this, [this, thread]() { Finish(thread); });
+    m_running.push_back(std::move(check));
+    thread->start();
+}
+
+void TUpdateCheckRunner::Finish(QThread* thread)
+{
+    for (auto it = m_running.begin(); it != m_running.end(); ++it) {
+        if ((*it)->thread != thread)
+            continue;
+        thread->wait();
+        delete thread;
+        m_running.erase(it);
+        return;
+    }
+}
+
+void TUpdateCheckRunner::AbortAll()
+{
+    for (const auto& check : m_running)
+        check->downloader->Abort();
+    for (const auto& check : m_running) {
+        check->thread->wait();
+        delete check->thread;
+    }
+    m_running.clear();
+}

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "ProjectFiles.h"
+#include "RecentFiles.h"
+#include "TempFolder.h"
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const QDateTime SaveTime(QDate(2026, 3, 4), QTime(15, 6, 7));
+
+TEST(ProjectFiles, KindFollowsThePrefixOfTheNameWithCase)
+{
+    const struct {
+        const char* path;
+        TProjectFileKind kind;
+    } cases[] = {
+        {"/p/NewProjectTemplate.mvqproject", TProjectFileKind::Template},
+        {"/p/NewProjectTemplate_blog.mvqproject", TProjectFileKind::Template},
+        {"/p/newprojecttemplate.mvqproject", TProjectFileKind::Project},
+        {"/p/Settings_shop.mvqproject", TProjectFileKind::ImposedSettings},
+        {"/p/settings.mvqproject", TProjectFileKind::Project},
+        {"/Settings/NewProjectTemplate/list.mvqproject", TProjectFileKind::Project},
+        {"/p/MySettings.mvqproject", TProjectFileKind::Project},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ProjectFileKindOf(QString::fromLatin1(c.path)), c.kind);
+    }
+}
+
+TEST(ProjectFiles, BackupNameCarriesTheSaveTime)
+{
+    EXPECT_EQ(BackupFileName(QStringLiteral("/work/my.list.mvqproject"), QStringLiteral("/cfg/Backups"), SaveTime),
+              QStringLiteral("/cfg/Backups/my.list.mvqproject.20260304150607.bak"));
+}
+
+TEST(ProjectFiles, BackupIsACopyAndTheLaterSaveOfASecondWins)
+{
+    TempFolder folder;
+    const QString project = Q(folder.write("list.mvqproject", "first"));
+    const QString backups = Q(folder.path()) + QStringLiteral("Backups");
+    ASSERT_TRUE(QDir().mkpath(backups));
+
+    ASSERT_TRUE(BackupProjectCopy(project, backups, SaveTime));
+    folder.write("list.mvqproject", "second");
+    ASSERT_TRUE(BackupProjectCopy(project, backups, SaveTime));
+    ASSERT_TRUE(BackupProjectCopy(project, backups, SaveTime.addSecs(1)));
+
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files),
+              QStringList({"list.mvqproject.20260304150607.bak", "list.mvqproject.20260304150608.bak"}));
+    EXPECT_EQ(folder.read("Backups/list.mvqproject.20260304150607.bak"), "second");
+    EXPECT_EQ(folder.read("list.mvqproject"), "second");
+
+    EXPECT_TRUE(BackupProjectCopy(Q(folder.file("missing.mvqproject")), backups, SaveTime));
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files).size(), 2);
+}
+
+TEST(ProjectFiles, FailedBackupLeavesTheProjectFile)
+{
+    TempFolder folder;
+    const QString project = Q(folder.write("list.mvqproject", "kept"));
+    const QString notAFolder = Q(folder.write("Backups", "a file where the folder should be"));
+    EXPECT_FALSE(BackupProjectCopy(project, notAFolder, SaveTime));
+    EXPECT_EQ(folder.read("list.mvqproject"), "kept");
+}
+
+TEST(ProjectFiles, DialogsStartInTheirFolders)
+{
+    const TProjectDialogStart fresh = ProjectSaveDialogStart(QString(), QStringLiteral("/cfg/ProjectData"));
+    EXPECT_EQ(fresh.Title, QStringLiteral("Save Project Data File"));
+    EXPECT_EQ(fresh.Folder, QStringLiteral("/cfg/ProjectData"));
+    EXPECT_EQ(fresh.ProposedName, QString());
+    const TProjectDialogStart again = ProjectSaveDialogStart(QStringLiteral("/w/a.mvqproject"), QStringLiteral("/cfg"));
+    EXPECT_EQ(again.Title, QStringLiteral("Save Project Data File As.."));
+    EXPECT_EQ(again.Folder, QStringLiteral("/w"));
+    EXPECT_EQ(again.ProposedName, QStringLiteral("a.mvqproject"));
+    EXPECT_EQ(ProjectOpenDialogStart(QStringLiteral("/cfg/ProjectData")).Title, QStringLiteral("Load Project File"));
+    EXPECT_EQ(ProjectFileFilter(), QStringLiteral("Project Files (*.mvqproject);;All Files (*)"));
+}
+
+TEST(RecentFiles, NewestFirstAtMostNineWithoutCaseDuplicates)
+{
+    QStringList files;
+    for (int i = 1; i <= 9; ++i)
+        files = WithRecentFile(files, QStringLiteral("/p/%1.mvqproject").arg(i));
+    EXPECT_EQ(files.size(), 9);
+    EXPECT_EQ(files.first(), QStringLiteral("/p/9.mvqproject"));
+    EXPECT_EQ(files.last(), QStringLiteral("/p/1.mvqproject"));
+
+    files = WithRecentFile(files, QStringLiteral("/p/10.mvqproject"));
+    EXPECT_EQ(files.size(), 9);
+    EXPECT_FALSE(files.contains(QStringLiteral("/p/1.mvqproject")));
+
+    // Equal without case: moved to the top in its new spelling, nothing else dropped.
+    files = WithRecentFile(files, QStringLiteral("/P/5.MVQPROJECT"));
+    EXPECT_EQ(files.size(), 9);
+    EXPECT_EQ(files.first(), QStringLiteral("/P/5.MVQPROJECT"));
+    EXPECT_FALSE(files.contains(QStringLiteral("/p/5.mvqproject")));
+    EXPECT_TRUE(files.contains(QStringLiteral("/p/2.mvqproject")));
+}
+
+TEST(RecentFiles, CaptionAndHint)
+{
+    EXPECT_EQ(RecentFileCaption(3, QStringLiteral("/w/Tom & Jerry.mvqproject")),
+              QStringLiteral("&3 Tom && Jerry.mvqproject"));
+    EXPECT_EQ(RecentFileHint(QStringLiteral("/w/a.mvqproject")), QStringLiteral("Open /w/a.mvqproject"));
+}
+
+} // namespace

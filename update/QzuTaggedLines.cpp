@@ -1,0 +1,48 @@
+#include "QzuTaggedLines.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool ForEachTagPiece(const std::string& filePath, const std::function<bool(const char*)>& visit)
+{
+    std::FILE* file = std::fopen(filePath.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    char buffer[QzuTagPieceBytes + 1];
+    while (std::fgets(buffer, sizeof buffer, file) != nullptr) {
+        if (!visit(buffer))
+            break;
+    }
+    std::fclose(file);
+    return true;
+}
+
+void ForEachTagPieceInText(const std::string& text, const std::function<bool(const char*)>& visit)
+{
+    std::string::size_type pos = 0;
+    while (pos < text.size()) {
+        const std::string::size_type lineFeed = text.find('\n', pos);
+        std::string::size_type length = lineFeed == std::string::npos ? text.size() - pos : lineFeed - pos + 1;
+        if (length > static_cast<std::string::size_type>(QzuTagPieceBytes))
+            length = QzuTagPieceBytes;
+        const std::string piece = text.substr(pos, length);
+        pos += length;
+        if (!visit(piece.c_str()))
+            return;
+    }
+}
+
+bool TaggedValueInPiece(const char* piece, const std::string& key, std::string& value)
+{
+    const std::string open = "<" + key + ">";
+    const std::string close = "</" + key + ">";
+    const char* openAt = std::strstr(piece, open.c_str());
+    if (openAt == nullptr)
+        return false;
+    const char* closeAt = std::strstr(piece, close.c_str());
+    if (closeAt == nullptr || closeAt <= openAt)
+        return false;
+    const char* valueAt = openAt + open.size();
+    value.assign(valueAt, static_cast<std::string::size_type>(closeAt - valueAt));
+    return true;
+}

@@ -151,7 +151,9 @@ void WriteStartPage(const std::string& home, const char* page)
     const std::string config = home + "Documents/Corvandel/Morvanta/";
     std::filesystem::create_directories(config);
     std::ofstream ini(config + "morvanta.ini", std::ios::binary);
-    ini << "[MainForm.rsPropSaver]\r\nMainPageControl.ActivePage=\"" << page << "\"\r\n";
+    // No update check: a start-up benchmark reaches no network.
+    ini << "[MainForm.rsPropSaver]\r\nMainPageControl.ActivePage=\"" << page << "\"\r\n\r\n"
+        << "[OptionsForm.rsPropSaver]\r\nCheckBoxCheckUpdatesStartup.Checked=\"False\"\r\n";
 }
 
 // Waits for the line the program writes once its window is exposed.

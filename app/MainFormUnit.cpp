@@ -15,14 +15,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "AdvMemo.h"
 #include "FormControls.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
 #include "MemoFindDialogs.h"
-#include "OutputPreviewPage.h"
 #include "QzOptionsTreeUnit.h"
 #include "Main_scripting.h"
 #include "Main_pipeline.h"
@@ -309,12 +307,9 @@ void TMainForm::BuildOutputPages()
     PageControlOutput->addTab(TabSheet_OutputSourceHtml, OutputTabs::SourceHtml);
 
     TabSheet_OutputWebBrowser = Named(new QWidget, "TabSheet_OutputWebBrowser");
-    EmbeddedWB_Output = Named(new QWebEngineView, "EmbeddedWB_Output");
-    OutputPreviewPage = Named(new TOutputPreviewPage(EmbeddedWB_Output), "OutputPreviewPage");
-    EmbeddedWB_Output->setPage(OutputPreviewPage);
-    // Context-menu items such as "open in new window" would step round the rule.
-    EmbeddedWB_Output->setContextMenuPolicy(Qt::NoContextMenu);
-    PageLayout(TabSheet_OutputWebBrowser)->addWidget(EmbeddedWB_Output);
+    PageLayout(TabSheet_OutputWebBrowser);
+    // The browser view joins the page when the page is first shown (OutputBrowser).
+    TabSheet_OutputWebBrowser->installEventFilter(this);
     PageControlOutput->addTab(TabSheet_OutputWebBrowser, OutputTabs::WebPreview);
 
     PageControlOutput->setCurrentWidget(TabSheet_OutputWebBrowser);

@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QUrl>
 
 #include "IniStore.h"
 #include "Main_python.h"
@@ -121,8 +122,12 @@ public:
     QWidget* TabSheet_OutputPlaintext = nullptr;
     QWidget* TabSheet_OutputSourceHtml = nullptr;
     QWidget* TabSheet_OutputWebBrowser = nullptr;
+    // Null until the preview is first shown or given an output: the web engine behind
+    // it costs more start-up time and memory than the rest of the program. Reach it
+    // through OutputBrowser().
     QWebEngineView* EmbeddedWB_Output = nullptr;
     TOutputPreviewPage* OutputPreviewPage = nullptr;
+    QWebEngineView* OutputBrowser();
 
     QPushButton* ButtonParseInput = nullptr;
     QPushButton* ButtonGenerateOutput = nullptr;
@@ -215,7 +220,10 @@ public:
 
     // ---- Start-up and shutdown ----
     void InitRunState();
+    // StartUp runs both halves; the program shows its window between them.
     void StartUp();
+    void StartUpBeforeWindow();
+    void StartUpAfterWindow();
     // The window was closed (a close request, the session's end) while StartUp still
     // ran, typically while a start-up message waited for the user. The main loop has
     // not run yet, so nothing would tell it to quit: the program must not enter it.
@@ -582,7 +590,15 @@ private:
     bool m_closedLogReported = false;
     void ReportClosedLogOnce();
     void RunStartUpSteps();
+    void RunStartUpStepsAfterWindow();
     void EndStartUpDialogs();
+    // The embedded interpreter starts after the window is shown; until then applying
+    // the options leaves it alone.
+    bool m_holdInterpreterStart = false;
+    bool m_startedAfterWindow = false;
+    void StartInterpreterForMode(int mode);
+    // What the preview shows once it exists.
+    QUrl m_browserAddress;
 };
 
 // Milliseconds of the steady clock.

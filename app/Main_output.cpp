@@ -2,14 +2,17 @@
 // the format converters, and that HTML in the browser view.
 
 #include <QTabWidget>
+#include <QLayout>
 #include <QUrl>
 #include <QWebEngineView>
 
 #include "AdvMemo.h"
+#include "FormControls.h"
 #include "FormatConverters.h"
 #include "Kvutils_commandparse.h"
 #include "MainFormUnit.h"
 #include "Main_scripting.h"
+#include "OutputPreviewPage.h"
 #include "OutputViews.h"
 
 namespace {
@@ -87,13 +90,33 @@ QString TMainForm::ConvertOutputToHtml(const QString& output, const QString& for
 void TMainForm::ShowOutputInBrowser(const QString& html)
 {
     const QString path = BrowserFilePath(TempFolder);
-    if (!WriteBrowserFile(html, path)) {
+    if (WriteBrowserFile(html, path)) {
+        m_browserAddress = BrowserFileUrl(path);
+    } else {
         // The file may still hold an earlier run's page: that is never shown as this one.
         const QString message = QStringLiteral("ERROR: Could not write the preview file ") + path;
         LogMessage(message);
         SetStatus(message);
-        EmbeddedWB_Output->load(QUrl(QStringLiteral("about:blank")));
-        return;
+        m_browserAddress = QUrl(QStringLiteral("about:blank"));
     }
-    EmbeddedWB_Output->load(BrowserFileUrl(path));
+    if (EmbeddedWB_Output != nullptr)
+        EmbeddedWB_Output->load(m_browserAddress);
+    else if (!html.isEmpty())
+        OutputBrowser(); // which shows the address; clearing the results starts no engine
+}
+
+QWebEngineView* TMainForm::OutputBrowser()
+{
+    if (EmbeddedWB_Output != nullptr)
+        return EmbeddedWB_Output;
+    EmbeddedWB_Output = Named(new QWebEngineView, "EmbeddedWB_Output");
+    OutputPreviewPage = Named(new TOutputPreviewPage(EmbeddedWB_Output), "OutputPreviewPage");
+    EmbeddedWB_Output->setPage(OutputPreviewPage);
+    // Context-menu items such as "open in new window" would step round the rule.
+    EmbeddedWB_Output->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(OutputPreviewPage, &QWebEnginePage::linkHovered, this, &TMainForm::EmbeddedWB_OutputStatusTextChange);
+    TabSheet_OutputWebBrowser->layout()->addWidget(EmbeddedWB_Output);
+    if (!m_browserAddress.isEmpty())
+        EmbeddedWB_Output->load(m_browserAddress);
+    return EmbeddedWB_Output;
 }

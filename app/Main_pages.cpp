@@ -23,7 +23,6 @@
 #include "MainFormRules.h"
 #include "MemoFindDialogs.h"
 #include "OptionsFormUnit.h"
-#include "OutputPreviewPage.h"
 #include "PreviewNavigation.h"
 #include "ProgressFormUnit.h"
 #include "QzOptionsTreeUnit.h"
@@ -77,7 +76,6 @@ void TMainForm::ConnectHandlers()
     connect(ItemInput_Replace, &QAction::triggered, this, &TMainForm::ItemInput_ReplaceClick);
     connect(ItemInput_SelectAll, &QAction::triggered, this, &TMainForm::ItemInput_SelectAllClick);
 
-    connect(OutputPreviewPage, &QWebEnginePage::linkHovered, this, &TMainForm::EmbeddedWB_OutputStatusTextChange);
     connect(TimerDelayedProgressClose, &QTimer::timeout, this, &TMainForm::TimerDelayedProgressCloseTimer);
 }
 
@@ -101,6 +99,8 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgr
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == TabSheet_OutputWebBrowser && event->type() == QEvent::Show)
+        OutputBrowser();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == AdvMemoInput)

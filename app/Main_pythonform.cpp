@@ -116,11 +116,14 @@ void TMainForm::ApplyPythonOptions()
     // Looking for the home shows the program's own Python folder in an empty path box
     // (never in mode 2), as every later look would.
     PythonHome();
-    if (mode == PythonModeEmbedded) {
-        SetEmbeddedPythonEnabled(false);
-        SetEmbeddedPythonEnabled(true);
-    } else {
-        SetEmbeddedPythonEnabled(false);
-    }
+    if (!m_holdInterpreterStart)
+        StartInterpreterForMode(mode);
     ItemReloadPython->setEnabled(mode == PythonModeEmbedded);
+}
+
+void TMainForm::StartInterpreterForMode(int mode)
+{
+    SetEmbeddedPythonEnabled(false);
+    if (mode == PythonModeEmbedded)
+        SetEmbeddedPythonEnabled(true);
 }

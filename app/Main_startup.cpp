@@ -69,6 +69,12 @@ void TMainForm::AttachSessionEnd(TSessionEndSignals* sessionEnd)
 
 void TMainForm::StartUp()
 {
+    StartUpBeforeWindow();
+    StartUpAfterWindow();
+}
+
+void TMainForm::StartUpBeforeWindow()
+{
     if (StartedFlag)
         return;
     m_startingUp = true;
@@ -76,6 +82,19 @@ void TMainForm::StartUp()
     m_startingUp = false;
 }
 
+void TMainForm::StartUpAfterWindow()
+{
+    if (!StartedFlag || m_startedAfterWindow || m_closedDuringStartUp)
+        return;
+    m_startedAfterWindow = true;
+    m_startingUp = true;
+    RunStartUpStepsAfterWindow();
+    m_startingUp = false;
+}
+
+// What the window shows comes first; the interpreter's start (with the child that
+// proves its home) and the tool scan follow once it is on screen, in the same order
+// as before, so the log and the messages read as they always did.
 void TMainForm::RunStartUpSteps()
 {
     SetUpDirectories();
@@ -88,7 +107,17 @@ void TMainForm::RunStartUpSteps()
     SetModified(false);
     UpdateTitle();
     UpdateModifiedPanel();
+    m_holdInterpreterStart = true;
     LoadSettings();
+    m_holdInterpreterStart = false;
+}
+
+void TMainForm::RunStartUpStepsAfterWindow()
+{
+    StartInterpreterForMode(InterpreterMode());
+    // A message of the interpreter's start may have waited while the window closed.
+    if (m_closedDuringStartUp)
+        return;
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
     ScheduleStartUpUpdateCheck();
@@ -201,10 +230,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (m_startingUp) {
+    // A close before the second half of the start-up ran (the window was not yet on
+    // screen) ends the start-up: the interpreter it would start is already shut down.
+    if (m_startingUp || (StartedFlag && !m_startedAfterWindow))
         m_closedDuringStartUp = true;
+    if (m_startingUp)
         EndStartUpDialogs();
-    }
 }
 
 void TMainForm::EndStartUpDialogs()

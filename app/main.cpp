@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "AppWindows.h"
+#include "FirstExposure.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
@@ -47,13 +48,18 @@ int main(int argc, char* argv[])
 
     try {
         TAppWindows windows;
-        // After the windows: the web view's engine must not take these signals over.
+        // The preview's web engine, started later in this process, leaves these alone.
         TSessionEndSignals sessionEnd;
-        windows.MainForm->AttachOneInstance(&oneInstance);
-        windows.MainForm->AttachSessionEnd(&sessionEnd);
-        windows.MainForm->StartUp();
-        if (!windows.MainForm->ClosedDuringStartUp()) {
-            windows.MainForm->show();
+        TMainForm* form = windows.MainForm;
+        form->AttachOneInstance(&oneInstance);
+        form->AttachSessionEnd(&sessionEnd);
+        form->StartUpBeforeWindow();
+        if (!form->ClosedDuringStartUp()) {
+            CallOnFirstExposure(form, [form] {
+                ReportWindowShownWhenAsked();
+                form->StartUpAfterWindow();
+            });
+            form->show();
             QApplication::exec();
         }
     } catch (const std::exception& error) {

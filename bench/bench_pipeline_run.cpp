@@ -184,6 +184,7 @@ void RunMode(int mode, int items, const std::string& scriptsFolder)
 
     bool loadStarted = false;
     bool loadFinished = false;
+    form->OutputBrowser();
     QObject::connect(form->OutputPreviewPage, &QWebEnginePage::loadStarted, [&] { loadStarted = true; });
     QEventLoop previewLoaded;
     QObject::connect(form->OutputPreviewPage, &QWebEnginePage::loadFinished, [&] {

@@ -87,7 +87,7 @@ private slots:
               "AdvMemoInput", "AdvMemo_ScoreOverides", "AdvMemoOutputPlaintext", "AdvMemo_OutputHtmlSource",
               "NextGrid_Scripting_Preparse", "NextGrid_Scripting_Search", "NextGrid_Scripting_Postprocess",
               "NextGrid_Scripting_Output", "NextGrid_ParsedInput", "NextGrid_Results", "acEditScoreThreshold",
-              "PageControlOutput", "EmbeddedWB_Output", "ButtonParseInput", "ButtonGenerateOutput",
+              "PageControlOutput", "ButtonParseInput", "ButtonGenerateOutput",
               "ButtonCopyToClipboard", "ButtonTestOutput", "ButtonDoAll", "PopupMenu_TextInput"})
             QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)) != nullptr, name);
         QCOMPARE(form.NextGrid_Scripting_Search->columnCount(), 5);
@@ -105,6 +105,7 @@ private slots:
 
     void startUpPreparesTheConfigurationFolderLogAndTools()
     {
+        const QString workingFolder = QDir::currentPath();
         TempFolder home;
         TempFolder program;
         program.write("Tools/scripts/one.tool", "@id=one\n@label=One\n@\n@id=two\n");
@@ -149,6 +150,8 @@ private slots:
             QVERIFY(echoed.endsWith(QStringLiteral("a line of my own")));
         }
         OverrideProgramFolderForTesting("");
+        // The start made the program folder current, and it goes with this test.
+        QDir::setCurrent(workingFolder);
         const std::string log = home.read("Documents/Corvandel/Morvanta/OperationsLog.txt");
         const QString text = QString::fromStdString(log);
         QCOMPARE(text.count(QStringLiteral("::: [ Starting ")), 1);

@@ -1,28 +1,120 @@
 #include <QtTest>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QFile>
+#include <QTabWidget>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "AppWindows.h"
 #include "MainFormUnit.h"
 #include "OutputPreviewPage.h"
+#include "SessionEndSignals.h"
 #include "TempFolder.h"
 
-// The one suite that starts the web engine: the preview of the main window loads its
-// own file, refuses to go elsewhere and hands only web and mail addresses outside.
+namespace {
+
+// The main window shown on the input page, with its temporary folder in a folder of
+// the test's own; the preview has not been visited.
+struct TShownOnInput
+{
+    TempFolder folder;
+    TAppWindows windows;
+    TMainForm& form = *windows.MainForm;
+
+    TShownOnInput()
+    {
+        form.TempFolder = QString::fromStdString(folder.path());
+        form.ShowMainPage(form.TabSheetInput, false);
+        form.show();
+        (void)QTest::qWaitForWindowExposed(&form);
+    }
+
+    void VisitThePreview()
+    {
+        form.ShowMainPage(form.TabSheetOutputView, true);
+        form.ShowOutputPage(form.TabSheet_OutputWebBrowser);
+    }
+};
+
+// The page's HTML as the engine holds it, once it has finished loading.
+QString LoadedHtml(QWebEnginePage* page)
+{
+    QString html;
+    bool answered = false;
+    page->toHtml([&](const QString& text) {
+        html = text;
+        answered = true;
+    });
+    (void)QTest::qWaitFor([&] { return answered; }, 20000);
+    return html;
+}
+
+bool WaitForLoad(QWebEnginePage* page, QSignalSpy& loaded)
+{
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000))
+        return false;
+    return loaded.last().first().toBool() && !page->isLoading();
+}
+
+} // namespace
+
+// The one suite that starts the web engine. The preview's view is made only when
+// the preview is first shown or given an output; made late, it still loads its own
+// file, runs no script, refuses to go elsewhere and hands only web and mail
+// addresses outside.
 class TestOutputPreview : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void thePreviewKeepsToItsOwnFile()
+    void noViewUntilThePreviewIsNeeded()
     {
-        TAppWindows windows;
-        TMainForm& form = *windows.MainForm;
-        TOutputPreviewPage* page = form.OutputPreviewPage;
-        QCOMPARE(form.EmbeddedWB_Output->page(), page);
+        TShownOnInput shown;
+        QVERIFY(shown.form.EmbeddedWB_Output == nullptr);
+        // Clearing the results writes an empty page but needs no engine.
+        bool success = true;
+        shown.form.ShowOutput(QString(), QString(), success);
+        QVERIFY(shown.form.EmbeddedWB_Output == nullptr);
+        shown.form.ShowOutputPage(shown.form.TabSheet_OutputPlaintext);
+        shown.form.ShowMainPage(shown.form.TabSheetOutputView, true);
+        QVERIFY(shown.form.EmbeddedWB_Output == nullptr);
+
+        shown.form.ShowOutputPage(shown.form.TabSheet_OutputWebBrowser);
+        QWebEngineView* view = shown.form.EmbeddedWB_Output;
+        QVERIFY(view != nullptr);
+        QCOMPARE(shown.form.OutputBrowser(), view);
+        QCOMPARE(view->objectName(), QStringLiteral("EmbeddedWB_Output"));
+        QCOMPARE(view->parentWidget(), shown.form.TabSheet_OutputWebBrowser);
+        QTRY_VERIFY(view->isVisible());
+    }
+
+    void anOutputMadeBeforeTheFirstVisitIsThere()
+    {
+        TShownOnInput shown;
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<p>made early</p>"), QStringLiteral("HTML"), success);
+        QVERIFY(success);
+        QWebEngineView* view = shown.form.EmbeddedWB_Output;
+        QVERIFY(view != nullptr);
+        QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+        QVERIFY(WaitForLoad(view->page(), loaded));
+
+        shown.VisitThePreview();
+        QCOMPARE(shown.form.EmbeddedWB_Output, view);
+        QCOMPARE(view->url().fileName(), QStringLiteral("temp_browserhtml.html"));
+        QVERIFY(LoadedHtml(view->page()).contains(QStringLiteral("made early")));
+    }
+
+    void aViewMadeLateKeepsToItsOwnFile()
+    {
+        TShownOnInput shown;
+        shown.VisitThePreview();
+        TOutputPreviewPage* page = shown.form.OutputPreviewPage;
+        QVERIFY(page != nullptr);
+        QCOMPARE(shown.form.EmbeddedWB_Output->page(), page);
         QWebEngineSettings* settings = page->settings();
         QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
         QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
@@ -31,22 +123,32 @@ private slots:
         QList<QUrl> openedOutside;
         page->SetOpenOutside([&openedOutside](const QUrl& address) { openedOutside << address; });
 
-        TempFolder folder;
-        const std::string file = folder.write("temp_browserhtml.html", "<html><body><p>preview</p></body></html>");
-        const QUrl local = QUrl::fromLocalFile(QString::fromStdString(file));
+        // The output's own script would retitle the page and add a paragraph.
         QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
-        form.EmbeddedWB_Output->setUrl(local);
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
-        QVERIFY(loaded.first().first().toBool());
-        QCOMPARE(page->url(), local);
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<html><head><title>kept</title></head><body><p>preview</p>"
+                                             "<script>document.title='ran';"
+                                             "document.body.innerHTML+='<p>scr'+'ipted</p>';</script></body></html>"),
+                              QStringLiteral("HTML"), success);
+        QVERIFY(WaitForLoad(page, loaded));
+        const QUrl local = page->url();
+        QCOMPARE(local.fileName(), QStringLiteral("temp_browserhtml.html"));
+        QCOMPARE(page->title(), QStringLiteral("kept"));
+        QVERIFY(!LoadedHtml(page).contains(QStringLiteral("<p>scripted</p>")));
+
+        // The status bar shows the address under the pointer.
+        emit page->linkHovered(QStringLiteral("https://example.com/hovered"));
+        QCOMPARE(shown.form.StatusPanelText->text(), QStringLiteral("https://example.com/hovered"));
 
         // Going to a web address from the page leaves the preview where it is.
-        loaded.clear();
         page->load(QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere")));
         QTRY_COMPARE(openedOutside.size(), 1);
         QCOMPARE(openedOutside.first(), QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere")));
+        page->load(QUrl(QStringLiteral("javascript:document.title='ran'")));
         QTest::qWait(200);
         QCOMPARE(page->url(), local);
+        QCOMPARE(page->title(), QStringLiteral("kept"));
+        QCOMPARE(openedOutside.size(), 1);
 
         // Addresses that are not web or mail addresses go nowhere.
         QVERIFY(!page->DecideNavigation(QUrl(QStringLiteral("javascript:alert(1)")), true));
@@ -57,6 +159,23 @@ private slots:
         QVERIFY(page->DecideNavigation(QUrl(QStringLiteral("mailto:a@example.com")), true) == false);
         QCOMPARE(openedOutside.size(), 2);
         QCOMPARE(openedOutside.last().scheme(), QStringLiteral("mailto"));
+    }
+
+    void theEndOfTheSessionIsStillHeardOnceTheEngineRuns()
+    {
+        TShownOnInput shown;
+        TSessionEndSignals sessionEnd;
+        QVERIFY(sessionEnd.IsInstalled());
+        shown.form.AttachSessionEnd(&sessionEnd);
+        shown.VisitThePreview();
+        QSignalSpy loaded(shown.form.OutputPreviewPage, &QWebEnginePage::loadFinished);
+        shown.form.OutputPreviewPage->load(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(WaitForLoad(shown.form.OutputPreviewPage, loaded));
+        for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+            struct sigaction current {};
+            QVERIFY(::sigaction(signalNumber, nullptr, &current) == 0);
+            QVERIFY2(current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN, qPrintable(QString::number(signalNumber)));
+        }
     }
 };
 

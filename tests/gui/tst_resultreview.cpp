@@ -204,7 +204,7 @@ private slots:
         form.ShowOutputPage(form.TabSheet_OutputPlaintext);
 
         bool success = true;
-        QSignalSpy loaded(form.EmbeddedWB_Output, &QWebEngineView::loadFinished);
+        QSignalSpy loaded(form.OutputBrowser(), &QWebEngineView::loadFinished);
         form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
         // The page names no encoding: the view reads it as UTF-8.

@@ -140,7 +140,6 @@ private slots:
             for (const QString& item : items)
                 TypeLine(form.AdvMemoInput, item);
             QCOMPARE(form.AdvMemoInput->toPlainText(), items.join("\n") + "\n");
-            QSignalSpy loaded(form.EmbeddedWB_Output, &QWebEngineView::loadFinished);
             QTest::mouseClick(form.ButtonDoAll, Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(!form.RunInProgress(), 60000);
             QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
@@ -159,11 +158,12 @@ private slots:
             QVERIFY2(html.count(kLink) == 3, qPrintable(html));
             const QString browserFile = BrowserFilePath(form.TempFolder);
             QVERIFY(FileText(browserFile).count(kLink) == 3);
-            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() && form.EmbeddedWB_Output->url() == BrowserFileUrl(browserFile),
-                                     30000);
-            QVERIFY(loaded.last().first().toBool());
-            const QString page = PageHtml(form.EmbeddedWB_Output);
-            QVERIFY2(page.count(kLink) == 3, qPrintable(page));
+            // The run showed the preview, so its view exists now and holds the page.
+            QWebEngineView* view = form.EmbeddedWB_Output;
+            QVERIFY(view != nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(view->url() == BrowserFileUrl(browserFile), 30000);
+            QString page;
+            QTRY_VERIFY_WITH_TIMEOUT((page = PageHtml(view)).count(kLink) == 3, 30000);
             QVERIFY(page.contains("https://duckduckgo.com/?q=Dune+Frank+Herbert"));
             QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetOutputView);
             QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));

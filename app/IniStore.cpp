@@ -5,6 +5,8 @@
 
 #include <QStringDecoder>
 
+#include "Kvutils_mini.h"
+
 namespace {
 
 bool IsControl(unsigned char c)
@@ -12,16 +14,6 @@ bool IsControl(unsigned char c)
     return c < 32;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 unsigned char UpperAscii(unsigned char c)
 {
@@ -75,8 +67,8 @@ std::string DecodeTextForm(std::string_view body)
         if (body[i] == '$' && i + 1 < body.size() && body[i + 1] == '$') {
             text += '$';
             ++i;
-        } else if (body[i] == '$' && i + 2 < body.size() && HexDigit(body[i + 1]) >= 0 && HexDigit(body[i + 2]) >= 0) {
-            text += static_cast<char>(HexDigit(body[i + 1]) * 16 + HexDigit(body[i + 2]));
+        } else if (body[i] == '$' && i + 2 < body.size() && HexDigitValue(body[i + 1]) >= 0 && HexDigitValue(body[i + 2]) >= 0) {
+            text += static_cast<char>(HexDigitValue(body[i + 1]) * 16 + HexDigitValue(body[i + 2]));
             i += 2;
         } else {
             text += body[i];

@@ -25,6 +25,9 @@ bool IsNetworkPath(const char* path);
 // Lower-cases 'A'..'Z' and nothing else; bytes from 128 up pass through.
 std::string LowerCaseAscii(std::string text);
 
+// The value of one hexadecimal digit of either case, -1 for any other character.
+int HexDigitValue(char c);
+
 // atol reading clamped to 32 bits: out-of-range text gives 0, as for no digits.
 int32_t SafeAtol(const char* text);
 

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -20,6 +18,8 @@ int HexDigitValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+namespace {
 
 // Length of a hexadecimal prefix ("$", "x", "X", "0x", "0X") at pos, 0 when none.
 std::string::size_type HexPrefixLength(const std::string& text, std::string::size_type pos)

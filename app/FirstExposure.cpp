@@ -9,33 +9,52 @@
 
 namespace {
 
+// Adding the browser view can replace the window's native window (it needs another
+// kind of surface), which takes the old QWindow and its filters with it; the watch
+// therefore lives on the widget and follows each new native window.
 class TFirstExposureWatch : public QObject
 {
 public:
-    TFirstExposureWatch(QWindow* window, std::function<void()> callback)
-        : QObject(window)
-        , m_window(window)
+    TFirstExposureWatch(QWidget* widget, std::function<void()> callback)
+        : QObject(widget)
+        , m_widget(widget)
         , m_callback(std::move(callback))
     {
-        window->installEventFilter(this);
+        widget->installEventFilter(this);
+        WatchNativeWindow();
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed() && !m_fired) {
-            m_fired = true;
-            // Queued, so the window paints what it was exposed for first.
-            QTimer::singleShot(0, this, [this] {
-                m_callback();
-                deleteLater();
-            });
-        }
+        if (watched == m_widget && event->type() == QEvent::WinIdChange)
+            WatchNativeWindow();
+        else if (watched == m_widget->windowHandle() && event->type() == QEvent::Expose &&
+                 m_widget->windowHandle()->isExposed())
+            Fire();
         return false;
     }
 
 private:
-    QWindow* m_window;
+    void WatchNativeWindow()
+    {
+        if (QWindow* window = m_widget->windowHandle())
+            window->installEventFilter(this);
+    }
+
+    void Fire()
+    {
+        if (m_fired)
+            return;
+        m_fired = true;
+        // Queued, so the window paints what it was exposed for first.
+        QTimer::singleShot(0, this, [this] {
+            m_callback();
+            deleteLater();
+        });
+    }
+
+    QWidget* m_widget;
     std::function<void()> m_callback;
     bool m_fired = false;
 };
@@ -44,8 +63,8 @@ private:
 
 void CallOnFirstExposure(QWidget* window, std::function<void()> callback)
 {
-    window->winId(); // the native window the watch sits on
-    new TFirstExposureWatch(window->windowHandle(), std::move(callback));
+    window->winId(); // the native window the watch starts on
+    new TFirstExposureWatch(window, std::move(callback));
 }
 
 void ReportWindowShownWhenAsked()

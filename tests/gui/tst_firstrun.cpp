@@ -146,6 +146,7 @@ private slots:
             const QString progress = windows.ProgressForm->RichView->toPlainText();
             QVERIFY2(progress.endsWith("Finished: Processing."), qPrintable(progress));
             QCOMPARE(form.NextGrid_ParsedInput->topLevelItemCount(), 3);
+            QCOMPARE(form.NextGrid_Results->topLevelItemCount(), 3);
             QCOMPARE(form.NextGrid_ParsedInput->topLevelItem(0)->text(2), QStringLiteral("Dune Frank Herbert"));
 
             // The source as the output script wrote it, its HTML form, and the page.
@@ -166,6 +167,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT((page = PageHtml(view)).count(kLink) == 3, 30000);
             QVERIFY(page.contains("https://duckduckgo.com/?q=Dune+Frank+Herbert"));
             QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetOutputView);
+            // The user's next look at the results still finds them.
+            form.ShowMainPage(form.TabSheetResultGrid, true);
+            QCOMPARE(form.NextGrid_Results->topLevelItemCount(), 3);
             QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
         }
         OverrideProgramFolderForTesting("");

@@ -1,7 +1,7 @@
-// Python.h has to come before any other header (it sets feature macros that the
-// system headers read, and Qt's "slots" would clash with its structures).
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+// Python.h, which this header includes, has to come before any other header (it sets
+// feature macros that the system headers read, and Qt's "slots" would clash with its
+// structures).
+#include "PythonLibrary.h"
 
 #include "EmbeddedPython.h"
 
@@ -18,6 +18,26 @@
 #include "WorkerWait.h"
 
 namespace {
+
+// The library's calls, from the first start on; nothing calls into Python before.
+const TPythonApi* g_python = nullptr;
+
+const TPythonApi& Python()
+{
+    return *g_python;
+}
+
+void DecRef(PyObject* object)
+{
+    Python().Py_DecRef(object); // which takes a null as Py_XDECREF does
+}
+
+void ClearRef(PyObject*& object)
+{
+    PyObject* const released = object;
+    object = nullptr;
+    DecRef(released);
+}
 
 const char* const kModuleName = "mvqembedder";
 const char* const kRunFunctionName = "MvqGlobalCi_RunSimScriptFunc";
@@ -56,24 +76,24 @@ bool HomeHoldsLinkedStandardLibrary(const std::string& home)
 // surrogates, so nothing a script receives or returns is lost.
 PyObject* MakeText(const std::string& text)
 {
-    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
+    return Python().PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
 }
 
 bool TakeText(PyObject* object, std::string& text)
 {
     if (PyBytes_Check(object)) {
-        text.assign(PyBytes_AsString(object), static_cast<size_t>(PyBytes_Size(object)));
+        text.assign(Python().PyBytes_AsString(object), static_cast<size_t>(Python().PyBytes_Size(object)));
         return true;
     }
     if (!PyUnicode_Check(object))
         return false;
-    PyObject* bytes = PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
+    PyObject* bytes = Python().PyUnicode_AsEncodedString(object, "utf-8", "surrogateescape");
     if (bytes == nullptr) {
-        PyErr_Clear();
+        Python().PyErr_Clear();
         return false;
     }
-    text.assign(PyBytes_AsString(bytes), static_cast<size_t>(PyBytes_Size(bytes)));
-    Py_DECREF(bytes);
+    text.assign(Python().PyBytes_AsString(bytes), static_cast<size_t>(Python().PyBytes_Size(bytes)));
+    DecRef(bytes);
     return true;
 }
 
@@ -90,13 +110,13 @@ std::string JoinPath(const std::vector<std::string>& entries)
 
 std::string SysPathText()
 {
-    PyObject* path = PySys_GetObject("path"); // borrowed
+    PyObject* path = Python().PySys_GetObject("path"); // borrowed
     if (path == nullptr || !PyList_Check(path))
         return "";
     std::vector<std::string> entries;
-    for (Py_ssize_t i = 0; i < PyList_Size(path); ++i) {
+    for (Py_ssize_t i = 0; i < Python().PyList_Size(path); ++i) {
         std::string entry;
-        if (TakeText(PyList_GetItem(path, i), entry))
+        if (TakeText(Python().PyList_GetItem(path, i), entry))
             entries.push_back(entry);
     }
     return JoinPath(entries);
@@ -119,9 +139,9 @@ struct TEmbeddedPython::Handles {
 
     void DropReferences()
     {
-        Py_CLEAR(runFunction);
-        Py_CLEAR(communicateFunction);
-        Py_CLEAR(module);
+        ClearRef(runFunction);
+        ClearRef(communicateFunction);
+        ClearRef(module);
     }
 };
 
@@ -165,23 +185,23 @@ namespace {
 void RunCallOnWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call, PyObject* function,
                      const std::string& first, const std::string& second)
 {
-    const PyGILState_STATE gil = PyGILState_Ensure();
-    call->pythonThreadId = PyThread_get_thread_ident();
-    PyObject* arguments = Py_BuildValue("(NN)", MakeText(first), MakeText(second));
-    PyObject* result = arguments != nullptr ? PyObject_CallObject(function, arguments) : nullptr;
+    const PyGILState_STATE gil = Python().PyGILState_Ensure();
+    call->pythonThreadId = Python().PyThread_get_thread_ident();
+    PyObject* arguments = Python().Py_BuildValue("(NN)", MakeText(first), MakeText(second));
+    PyObject* result = arguments != nullptr ? Python().PyObject_CallObject(function, arguments) : nullptr;
     call->raised = result == nullptr;
     if (result != nullptr)
         call->returnedText = TakeText(result, call->answer);
-    if (PyErr_Occurred() != nullptr) {
+    if (Python().PyErr_Occurred() != nullptr) {
         // Printing a pending SystemExit would end the program.
-        if (PyErr_ExceptionMatches(PyExc_SystemExit))
-            PyErr_Clear();
+        if (Python().PyErr_ExceptionMatches(*Python().PyExc_SystemExit))
+            Python().PyErr_Clear();
         else
-            PyErr_Print();
+            Python().PyErr_Print();
     }
-    Py_XDECREF(result);
-    Py_XDECREF(arguments);
-    PyGILState_Release(gil);
+    DecRef(result);
+    DecRef(arguments);
+    Python().PyGILState_Release(gil);
     call->done->Finish();
 }
 
@@ -190,11 +210,11 @@ void RunCallOnWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call, 
 void InterruptWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
 {
     for (;;) {
-        const PyGILState_STATE gil = PyGILState_Ensure();
+        const PyGILState_STATE gil = Python().PyGILState_Ensure();
         const unsigned long id = call->pythonThreadId;
         if (!call->done->Finished() && id != 0)
-            PyThreadState_SetAsyncExc(id, PyExc_KeyboardInterrupt);
-        PyGILState_Release(gil);
+            Python().PyThreadState_SetAsyncExc(id, *Python().PyExc_KeyboardInterrupt);
+        Python().PyGILState_Release(gil);
         if (id != 0 || call->done->Finished())
             break;
         // The worker has not taken its thread state yet.
@@ -207,8 +227,8 @@ void InterruptWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
 class GilHold
 {
 public:
-    GilHold() : m_state(PyGILState_Ensure()) {}
-    ~GilHold() { PyGILState_Release(m_state); }
+    GilHold() : m_state(Python().PyGILState_Ensure()) {}
+    ~GilHold() { Python().PyGILState_Release(m_state); }
     GilHold(const GilHold&) = delete;
     GilHold& operator=(const GilHold&) = delete;
 
@@ -263,7 +283,7 @@ bool TEmbeddedPython::InitEmbeddedPython()
         ReportEmbeddedPythonError(LibraryNotLoadedReport(), true);
         return false;
     }
-    if (!HomeProven(home))
+    if (!HomeProven(home) || !PythonLibraryLoaded())
         return false;
     try {
         if (StartInterpreter(home) && LoadEmbedderModule())
@@ -294,24 +314,37 @@ bool TEmbeddedPython::HomeProven(const std::string& home)
     return true;
 }
 
+bool TEmbeddedPython::PythonLibraryLoaded()
+{
+    if (g_python != nullptr)
+        return true;
+    std::string error;
+    g_python = LoadPythonLibrary(error);
+    if (g_python == nullptr) {
+        m_host.LogMessage("Loading " + PythonLibraryName() + " failed: " + error);
+        ReportEmbeddedPythonError(LibraryNotLoadedReport(), true);
+    }
+    return g_python != nullptr;
+}
+
 bool TEmbeddedPython::StartInterpreter(const std::string& home)
 {
     PyPreConfig preconfig;
-    PyPreConfig_InitIsolatedConfig(&preconfig);
+    Python().PyPreConfig_InitIsolatedConfig(&preconfig);
     preconfig.utf8_mode = 1; // as the child processes get PYTHONUTF8=1
-    PyStatus status = Py_PreInitialize(&preconfig);
-    if (!PyStatus_Exception(status)) {
+    PyStatus status = Python().Py_PreInitialize(&preconfig);
+    if (!Python().PyStatus_Exception(status)) {
         PyConfig config;
-        PyConfig_InitIsolatedConfig(&config);
+        Python().PyConfig_InitIsolatedConfig(&config);
         config.write_bytecode = 0;
         config.install_signal_handlers = 0;
         config.parse_argv = 0;
-        status = PyConfig_SetBytesString(&config, &config.home, home.c_str());
-        if (!PyStatus_Exception(status))
-            status = Py_InitializeFromConfig(&config);
-        PyConfig_Clear(&config);
+        status = Python().PyConfig_SetBytesString(&config, &config.home, home.c_str());
+        if (!Python().PyStatus_Exception(status))
+            status = Python().Py_InitializeFromConfig(&config);
+        Python().PyConfig_Clear(&config);
     }
-    m_enabled = !PyStatus_Exception(status) && Py_IsInitialized() != 0;
+    m_enabled = !Python().PyStatus_Exception(status) && Python().Py_IsInitialized() != 0;
     if (!m_enabled) {
         ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
         return false;
@@ -319,7 +352,7 @@ bool TEmbeddedPython::StartInterpreter(const std::string& home)
     m_handles->home = home;
     m_host.LogMessage("Initializing embedded Python (" + home + ").");
     ExtendSearchPath(home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
-    m_handles->mainThread = PyEval_SaveThread();
+    m_handles->mainThread = Python().PyEval_SaveThread();
     return true;
 }
 
@@ -344,15 +377,15 @@ std::string TEmbeddedPython::SearchPathText()
 void TEmbeddedPython::ExtendSearchPath(const std::string& home, const std::string& scriptsFolder)
 {
     const std::vector<std::string> entries = SearchPathEntries(home, scriptsFolder);
-    PyObject* path = PySys_GetObject("path"); // borrowed
+    PyObject* path = Python().PySys_GetObject("path"); // borrowed
     std::string own = SysPathText();
     m_host.LogMessage("Pre-init setting python path to: " + JoinPath(entries) + (own.empty() ? "" : ":") + own + ".");
     if (path != nullptr && PyList_Check(path)) {
         for (size_t i = 0; i < entries.size(); ++i) {
             PyObject* entry = MakeText(entries[i]);
-            if (entry == nullptr || PyList_Insert(path, static_cast<Py_ssize_t>(i), entry) != 0)
-                PyErr_Clear();
-            Py_XDECREF(entry);
+            if (entry == nullptr || Python().PyList_Insert(path, static_cast<Py_ssize_t>(i), entry) != 0)
+                Python().PyErr_Clear();
+            DecRef(entry);
         }
     }
     m_host.LogMessage("Confirming search path: " + SysPathText());
@@ -363,13 +396,13 @@ bool TEmbeddedPython::LoadEmbedderModule()
     const char* missing = nullptr;
     {
         GilHold gil;
-        m_handles->module = PyImport_ImportModule(kModuleName);
+        m_handles->module = Python().PyImport_ImportModule(kModuleName);
         if (m_handles->module != nullptr) {
-            m_handles->runFunction = PyObject_GetAttrString(m_handles->module, kRunFunctionName);
+            m_handles->runFunction = Python().PyObject_GetAttrString(m_handles->module, kRunFunctionName);
             if (m_handles->runFunction == nullptr) {
                 missing = kRunFunctionName;
             } else {
-                m_handles->communicateFunction = PyObject_GetAttrString(m_handles->module, kCommunicateFunctionName);
+                m_handles->communicateFunction = Python().PyObject_GetAttrString(m_handles->module, kCommunicateFunctionName);
                 if (m_handles->communicateFunction == nullptr)
                     missing = kCommunicateFunctionName;
             }
@@ -421,12 +454,12 @@ void TEmbeddedPython::StopInterpreter()
     if (m_stuck)
         return; // CPython cannot stop while a thread runs inside it
     if (m_handles->mainThread != nullptr) {
-        PyEval_RestoreThread(m_handles->mainThread);
+        Python().PyEval_RestoreThread(m_handles->mainThread);
         m_handles->mainThread = nullptr;
     }
-    if (Py_IsInitialized()) {
+    if (Python().Py_IsInitialized()) {
         m_handles->DropReferences();
-        Py_FinalizeEx();
+        Python().Py_FinalizeEx();
     }
     m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
     m_enabled = false;
@@ -451,7 +484,7 @@ bool TEmbeddedPython::CallModule(void* function, const std::string& first, const
         m_reinitialise = true;
         return false;
     }
-    PyObject* arguments = PyTuple_New(2);
+    PyObject* arguments = Python().PyTuple_New(2);
     PyObject* firstText = MakeText(first);
     PyObject* secondText = firstText != nullptr ? MakeText(second) : nullptr;
     if (firstText == nullptr)
@@ -459,21 +492,21 @@ bool TEmbeddedPython::CallModule(void* function, const std::string& first, const
     else if (secondText == nullptr)
         ReportEmbeddedPythonError(reports.argument2, false);
     if (arguments != nullptr && firstText != nullptr && secondText != nullptr) {
-        PyTuple_SetItem(arguments, 0, firstText); // the tuple takes both texts over
-        PyTuple_SetItem(arguments, 1, secondText);
+        Python().PyTuple_SetItem(arguments, 0, firstText); // the tuple takes both texts over
+        Python().PyTuple_SetItem(arguments, 1, secondText);
         firstText = secondText = nullptr;
-        PyObject* result = PyObject_CallObject(static_cast<PyObject*>(function), arguments);
+        PyObject* result = Python().PyObject_CallObject(static_cast<PyObject*>(function), arguments);
         if (result == nullptr)
             ReportEmbeddedPythonError(reports.call, reports.showCall); // prints the pending traceback
         else
             success = TakeText(result, answer);
-        Py_XDECREF(result);
+        DecRef(result);
     }
-    Py_XDECREF(firstText);
-    Py_XDECREF(secondText);
-    Py_XDECREF(arguments);
+    DecRef(firstText);
+    DecRef(secondText);
+    DecRef(arguments);
     if (!success) {
-        PyErr_Clear();
+        Python().PyErr_Clear();
         m_reinitialise = true;
     }
     return success;
@@ -606,10 +639,10 @@ void TEmbeddedPython::ReportEmbeddedPythonError(const std::string& text, bool sh
 {
     m_host.Beep();
     const std::string report = "EMBEDDED PYTHON ERROR: " + text;
-    if (m_enabled && Py_IsInitialized()) {
+    if (m_enabled && Python().Py_IsInitialized()) {
         GilHold gil;
-        if (PyErr_Occurred() != nullptr)
-            PyErr_Print();
+        if (Python().PyErr_Occurred() != nullptr)
+            Python().PyErr_Print();
     }
     m_host.LogMessage(report);
     if (show)

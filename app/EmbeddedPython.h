@@ -80,6 +80,8 @@ public:
 private:
     struct Handles;
 
+    // Loads the Python library on the first start; false, reported, when it cannot.
+    bool PythonLibraryLoaded();
     bool StartInterpreter(const std::string& home);
     bool LoadEmbedderModule();
     void AnnounceModule(const std::string& scriptsFolder);

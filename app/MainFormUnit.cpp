@@ -20,6 +20,7 @@
 #include "FormControls.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
+#include "PageHelpLabel.h"
 #include "MemoFindDialogs.h"
 #include "QzOptionsTreeUnit.h"
 #include "Main_scripting.h"
@@ -184,9 +185,7 @@ QWidget* TMainForm::AddStepPage(const char* name, const QString& caption, const 
 QLabel* TMainForm::AddHelpPanel(QWidget* page, const char* name)
 {
     const QString caption = MainPageControl->tabText(MainPageControl->indexOf(page));
-    auto* panel = Named(new QLabel(HelpTextForLabel(MainHelpText(caption))), name);
-    panel->setTextFormat(Qt::RichText);
-    panel->setWordWrap(true);
+    auto* panel = Named(new TPageHelpLabel(HelpTextForLabel(MainHelpText(caption))), name);
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setMargin(6);
     panel->setAutoFillBackground(true);
@@ -230,9 +229,7 @@ void TMainForm::BuildPages()
     TabSheetDefaultMissingNodePage->layout()->addWidget(blankText);
 
     TabSheetIntro = AddMainPage("TabSheetIntro", Introduction);
-    LabelIntroduction = Named(new QLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
-    LabelIntroduction->setTextFormat(Qt::RichText);
-    LabelIntroduction->setWordWrap(true);
+    LabelIntroduction = Named(new TPageHelpLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
     LabelIntroduction->setMargin(12);
     LabelIntroduction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     TabSheetIntro->layout()->addWidget(LabelIntroduction);

@@ -40,13 +40,12 @@ class QTabWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QWebEngineView;
 class TAdvMemo;
 class TAdvMemoFindDialog;
 class TAdvMemoFindReplaceDialog;
 class TOneInstance;
 class TOptionsForm;
-class TOutputPreviewPage;
+class TOutputBrowser;
 class TProgressForm;
 class TQzOptionsTree_Connector;
 class TScriptForm;
@@ -123,11 +122,14 @@ public:
     QWidget* TabSheet_OutputSourceHtml = nullptr;
     QWidget* TabSheet_OutputWebBrowser = nullptr;
     // Null until the preview is first shown or given an output: the web engine behind
-    // it costs more start-up time and memory than the rest of the program. Reach it
-    // through OutputBrowser().
-    QWebEngineView* EmbeddedWB_Output = nullptr;
-    TOutputPreviewPage* OutputPreviewPage = nullptr;
-    QWebEngineView* OutputBrowser();
+    // it costs more start-up time and memory than the rest of the program, and comes
+    // from a module loaded then. Reach it through OutputBrowser(), which gives null
+    // when the module cannot be loaded; the page then says why.
+    QWidget* EmbeddedWB_Output = nullptr;
+    QObject* OutputPreviewPage = nullptr;
+    QWidget* OutputBrowser();
+    // Where a web or mail address followed in the preview goes: the desktop's default.
+    std::function<void(const QUrl& address)> OpenPreviewAddressOutside;
 
     QPushButton* ButtonParseInput = nullptr;
     QPushButton* ButtonGenerateOutput = nullptr;
@@ -356,6 +358,7 @@ public:
     void VisitHomepageItemClick();
     void VisitForumItemClick();
     void EmbeddedWB_OutputStatusTextChange(const QString& text);
+    void ShowPreviewUnavailable(const QString& reason);
 
     // ---- Progress of a run ----
     void BeginPhase(const QString& phaseName, bool standalone, const QString& headerText);
@@ -599,6 +602,8 @@ private:
     void StartInterpreterForMode(int mode);
     // What the preview shows once it exists.
     QUrl m_browserAddress;
+    TOutputBrowser* m_outputBrowser = nullptr;
+    bool m_outputBrowserUnavailable = false;
 };
 
 // Milliseconds of the steady clock.

@@ -4,7 +4,7 @@
 #include <QTabWidget>
 #include <QLayout>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QLabel>
 
 #include "AdvMemo.h"
 #include "FormControls.h"
@@ -12,7 +12,9 @@
 #include "Kvutils_commandparse.h"
 #include "MainFormUnit.h"
 #include "Main_scripting.h"
-#include "OutputPreviewPage.h"
+#include "OutputBrowser.h"
+#include "OutputBrowserModule.h"
+#include "PreviewNavigation.h"
 #include "OutputViews.h"
 
 namespace {
@@ -99,24 +101,57 @@ void TMainForm::ShowOutputInBrowser(const QString& html)
         SetStatus(message);
         m_browserAddress = QUrl(QStringLiteral("about:blank"));
     }
-    if (EmbeddedWB_Output != nullptr)
-        EmbeddedWB_Output->load(m_browserAddress);
+    if (m_outputBrowser != nullptr)
+        m_outputBrowser->Load(m_browserAddress);
     else if (!html.isEmpty())
         OutputBrowser(); // which shows the address; clearing the results starts no engine
 }
 
-QWebEngineView* TMainForm::OutputBrowser()
+namespace {
+
+void OpenWithDesktop(const QUrl& address)
 {
-    if (EmbeddedWB_Output != nullptr)
+    ShellOpen(address.toString(QUrl::FullyEncoded).toStdString());
+}
+
+} // namespace
+
+QWidget* TMainForm::OutputBrowser()
+{
+    if (m_outputBrowser != nullptr || m_outputBrowserUnavailable)
         return EmbeddedWB_Output;
-    EmbeddedWB_Output = Named(new QWebEngineView, "EmbeddedWB_Output");
-    OutputPreviewPage = Named(new TOutputPreviewPage(EmbeddedWB_Output), "OutputPreviewPage");
-    EmbeddedWB_Output->setPage(OutputPreviewPage);
-    // Context-menu items such as "open in new window" would step round the rule.
-    EmbeddedWB_Output->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(OutputPreviewPage, &QWebEnginePage::linkHovered, this, &TMainForm::EmbeddedWB_OutputStatusTextChange);
+    QString error;
+    TOutputBrowserFactory* factory = LoadOutputBrowserModule(error);
+    if (factory == nullptr) {
+        ShowPreviewUnavailable(error);
+        return nullptr;
+    }
+    TOutputBrowserHooks hooks;
+    hooks.decideNavigation = [this](const QUrl& address, bool isMainFrame) {
+        return FollowPreviewNavigation(address, isMainFrame,
+                                       OpenPreviewAddressOutside ? OpenPreviewAddressOutside : OpenWithDesktop);
+    };
+    hooks.linkHovered = [this](const QString& text) { EmbeddedWB_OutputStatusTextChange(text); };
+    m_outputBrowser = factory->CreateOutputBrowser(std::move(hooks));
+    EmbeddedWB_Output = Named(m_outputBrowser->View(), "EmbeddedWB_Output");
+    OutputPreviewPage = Named(m_outputBrowser->Page(), "OutputPreviewPage");
     TabSheet_OutputWebBrowser->layout()->addWidget(EmbeddedWB_Output);
     if (!m_browserAddress.isEmpty())
-        EmbeddedWB_Output->load(m_browserAddress);
+        m_outputBrowser->Load(m_browserAddress);
     return EmbeddedWB_Output;
+}
+
+// Without its module the preview says why on its page, in the log and in the status
+// bar, once; the other output views work as before.
+void TMainForm::ShowPreviewUnavailable(const QString& reason)
+{
+    m_outputBrowserUnavailable = true;
+    const QString message = QStringLiteral("ERROR: The web preview is not available: ") + reason;
+    auto* label = Named(new QLabel(message), "LabelPreviewUnavailable");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    TabSheet_OutputWebBrowser->layout()->addWidget(label);
+    LogMessage(message);
+    SetStatus(message);
 }

@@ -20,3 +20,13 @@ bool MayOpenOutside(const QUrl& address)
     return address.isValid()
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
 }
+
+bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame,
+                             const std::function<void(const QUrl& address)>& openOutside)
+{
+    if (PreviewNavigationDecision(address.toString()) == TPreviewNavigation::Allow)
+        return true;
+    if (isMainFrame && MayOpenOutside(address) && openOutside)
+        openOutside(address);
+    return false;
+}

@@ -35,7 +35,7 @@
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
-#include "OutputPreviewPage.h"
+#include "OutputBrowserModule.h"
 
 namespace {
 
@@ -185,9 +185,10 @@ void RunMode(int mode, int items, const std::string& scriptsFolder)
     bool loadStarted = false;
     bool loadFinished = false;
     form->OutputBrowser();
-    QObject::connect(form->OutputPreviewPage, &QWebEnginePage::loadStarted, [&] { loadStarted = true; });
+    auto* previewPage = qobject_cast<QWebEnginePage*>(form->OutputPreviewPage);
+    QObject::connect(previewPage, &QWebEnginePage::loadStarted, [&] { loadStarted = true; });
     QEventLoop previewLoaded;
-    QObject::connect(form->OutputPreviewPage, &QWebEnginePage::loadFinished, [&] {
+    QObject::connect(previewPage, &QWebEnginePage::loadFinished, [&] {
         loadFinished = true;
         previewLoaded.quit();
     });
@@ -238,6 +239,7 @@ int main(int argc, char** argv)
             scriptsFolder = argv[i + 1];
     }
     TScriptRunner::PrepareChildEnvironment();
+    OverrideOutputBrowserModuleFolderForTesting(QString::fromStdString(ProgramFolder() + ".."));
     RunMode(0, items, scriptsFolder);
     RunMode(1, items, scriptsFolder);
     return 0;

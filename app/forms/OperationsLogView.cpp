@@ -25,19 +25,41 @@ void TOperationsLogView::BeginLinesUpdate()
 
 void TOperationsLogView::AppendLine(const std::string& line)
 {
-    appendPlainText(QString::fromStdString(line));
+    if (m_updateDepth == 0) {
+        appendPlainText(QString::fromStdString(line));
+        return;
+    }
+    // The lines of an update join the view at its end, in one append: appending them
+    // one by one lays each out on its own.
+    if (m_hasPendingLines)
+        m_pendingLines += QLatin1Char('\n');
+    m_pendingLines += QString::fromStdString(line);
+    m_hasPendingLines = true;
 }
 
 void TOperationsLogView::EndLinesUpdate()
 {
     if (m_updateDepth == 0)
         return;
-    if (--m_updateDepth == 0)
+    if (--m_updateDepth == 0) {
+        AppendPendingLines();
         setUpdatesEnabled(true);
+    }
+}
+
+void TOperationsLogView::AppendPendingLines()
+{
+    if (!m_hasPendingLines)
+        return;
+    appendPlainText(m_pendingLines);
+    m_pendingLines.clear();
+    m_hasPendingLines = false;
 }
 
 void TOperationsLogView::ClearLines()
 {
+    m_pendingLines.clear();
+    m_hasPendingLines = false;
     clear();
 }
 

@@ -23,5 +23,9 @@ public:
     void ShowNewestLines();
 
 private:
+    void AppendPendingLines();
+
     int m_updateDepth = 0;
+    QString m_pendingLines;
+    bool m_hasPendingLines = false; // an empty line is a line too
 };

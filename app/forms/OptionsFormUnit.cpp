@@ -102,16 +102,14 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Options"));
     BuildControls();
     ConnectHandlers();
-    setMinimumSize(640, 480);
-    // The pages' texts may need more room than the smallest size leaves beside a
-    // tree of its full width (the system font sets how much).
-    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
-    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
-    resize(qMax(640, wanted), 480);
+    setMinimumSize(kDefaultSize);
+    resize(kDefaultSize);
 }
 
 void TOptionsForm::showEvent(QShowEvent* event)
 {
+    if (!m_splitterPlaced)
+        WidenToFitThePages();
     QDialog::showEvent(event);
     // The splitter divides only a width it has been given, which the first show gives.
     if (!m_splitterPlaced) {
@@ -120,22 +118,29 @@ void TOptionsForm::showEvent(QShowEvent* event)
     }
 }
 
+// The pages' texts may need more room than the smallest size leaves beside a tree of
+// its full width (the font sets how much). Measuring every page costs time, so it
+// waits for the first show, when the pages are laid out; a size restored from the
+// settings is kept.
+void TOptionsForm::WidenToFitThePages()
+{
+    if (size() != kDefaultSize)
+        return;
+    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
+    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
+    if (wanted <= kDefaultSize.width())
+        return;
+    resize(wanted, kDefaultSize.height());
+    // The dialog placed itself over its owner at the smaller size.
+    if (!testAttribute(Qt::WA_Moved))
+        adjustPosition(parentWidget());
+}
+
 void TOptionsForm::BuildControls()
 {
     OptionTreePageControl = Named(new QTabWidget(this), "OptionTreePageControl");
     OptionTreePageControl->setDocumentMode(true);
-    OptionTreePageControl->addTab(BuildUserInterfacePage(), QStringLiteral("User Interface"));
-    OptionTreePageControl->addTab(BuildWebCachePage(), QStringLiteral("Web Searching / Cache"));
-    OptionTreePageControl->addTab(BuildScriptingPage(), QStringLiteral("Scripting / Python"));
-    OptionTreePageControl->addTab(BuildOperationsLogPage(), QStringLiteral("Operations Log"));
-    OptionTreePageControl->addTab(BuildInternalPage(), QStringLiteral("Internal"));
-    OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
-
     BuildOptionTree();
-    QzOptionsTree_Connector = Named(new TQzOptionsTree_Connector(this), "QzOptionsTree_Connector");
-    QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
-    QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
-    QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
 
     ButtonAccept = NewButton("ButtonAccept", "Accept", this);
     ButtonCancel = NewButton("ButtonCancel", "Cancel", this);
@@ -152,6 +157,8 @@ void TOptionsForm::BuildControls()
     rightLayout->addWidget(OptionTreePageControl, 1);
     rightLayout->addLayout(buttonRow);
 
+    // The splitter measures what it is given; the pages join afterwards, so that
+    // measuring them waits for the dialog's first show.
     SplitterOptionTree = Named(new QSplitter(Qt::Horizontal, this), "SplitterOptionTree");
     SplitterOptionTree->addWidget(OptionTreeTreeView);
     SplitterOptionTree->addWidget(rightSide);
@@ -161,6 +168,18 @@ void TOptionsForm::BuildControls()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kFormMargin, kFormMargin, kFormMargin, kFormMargin);
     layout->addWidget(SplitterOptionTree);
+
+    OptionTreePageControl->addTab(BuildUserInterfacePage(), QStringLiteral("User Interface"));
+    OptionTreePageControl->addTab(BuildWebCachePage(), QStringLiteral("Web Searching / Cache"));
+    OptionTreePageControl->addTab(BuildScriptingPage(), QStringLiteral("Scripting / Python"));
+    OptionTreePageControl->addTab(BuildOperationsLogPage(), QStringLiteral("Operations Log"));
+    OptionTreePageControl->addTab(BuildInternalPage(), QStringLiteral("Internal"));
+    OptionTreePageControl->setCurrentWidget(TabSheet_UserInterface);
+
+    QzOptionsTree_Connector = Named(new TQzOptionsTree_Connector(this), "QzOptionsTree_Connector");
+    QzOptionsTree_Connector->NodeMissingMode = tnmChildSwitch;
+    QzOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
+    QzOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
 }
 
 void TOptionsForm::BuildOptionTree()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 
 class QCheckBox;
 class QComboBox;
@@ -161,5 +162,7 @@ private:
 
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
+    void WidenToFitThePages();
+    static constexpr QSize kDefaultSize{640, 480};
     bool m_splitterPlaced = false;
 };

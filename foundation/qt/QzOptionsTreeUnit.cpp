@@ -44,9 +44,16 @@ void SetTabVisibleKeepingActivePage(QTabWidget* pageControl, int index, bool vis
 void SetTabsVisible(QTabWidget* pageControl, bool visible)
 {
     QWidget* active = pageControl->currentWidget();
+    const int activeIndex = pageControl->currentIndex();
     const QSignalBlocker blocker(pageControl);
-    for (int i = 0; i < pageControl->count(); ++i)
-        pageControl->setTabVisible(i, visible);
+    // The active tab goes last: hiding it makes the next visible page current, and
+    // every page made current on the way would be polished and laid out for nothing.
+    for (int i = 0; i < pageControl->count(); ++i) {
+        if (i != activeIndex)
+            pageControl->setTabVisible(i, visible);
+    }
+    if (activeIndex >= 0)
+        pageControl->setTabVisible(activeIndex, visible);
     RestoreActivePage(pageControl, active);
 }
 

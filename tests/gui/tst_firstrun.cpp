@@ -160,7 +160,7 @@ private slots:
             const QString browserFile = BrowserFilePath(form.TempFolder);
             QVERIFY(FileText(browserFile).count(kLink) == 3);
             // The run showed the preview, so its view exists now and holds the page.
-            QWebEngineView* view = form.EmbeddedWB_Output;
+            auto* view = qobject_cast<QWebEngineView*>(form.EmbeddedWB_Output);
             QVERIFY(view != nullptr);
             QTRY_VERIFY_WITH_TIMEOUT(view->url() == BrowserFileUrl(browserFile), 30000);
             QString page;

@@ -21,6 +21,7 @@
 #include "AdvMemo.h"
 #include "AppWindows.h"
 #include "MainFormUnit.h"
+#include "PageHelpLabel.h"
 #include "MemoFindDialogs.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
@@ -187,6 +188,28 @@ private slots:
         form.ShowMainPage(form.TabSheetInput, false);
         QCOMPARE(form.MainTreeTreeView->currentItem()->text(0), QStringLiteral("1. Text Input"));
         QCOMPARE(VisibleButtons(form), QStringLiteral("PR---"));
+    }
+
+    // A page's help panel takes its text when the page is first shown; the text is
+    // the same either way.
+    void helpPanelsShowTheirTextWhenTheirPageShows()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.ShowMainPage(form.TabSheetInput, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* searchHelp = static_cast<TPageHelpLabel*>(form.PanelHelp_Search);
+        const QString help = searchHelp->HelpText();
+        QVERIFY(!help.isEmpty());
+        QVERIFY(searchHelp->text().isEmpty());
+        QVERIFY(!static_cast<TPageHelpLabel*>(form.PanelHelp_Input)->text().isEmpty());
+
+        form.ShowMainPage(form.TabSheetSearchConfig, false);
+        QTRY_COMPARE(searchHelp->text(), help);
+        QCOMPARE(searchHelp->HelpText(), help);
+        QCOMPARE(searchHelp->textFormat(), Qt::RichText);
+        QVERIFY(searchHelp->wordWrap());
     }
 
     void optionsReachTheMainWindowOnlyThroughApply()

@@ -348,6 +348,15 @@ private slots:
 
         view->ClearLines();
         QVERIFY(view->toPlainText().isEmpty());
+
+        // Empty lines of an update are lines too, before, between and after others.
+        view->BeginLinesUpdate();
+        for (const char* line : {"", "a", "", "", "b", ""})
+            view->AppendLine(line);
+        view->EndLinesUpdate();
+        QCOMPARE(view->toPlainText(), QStringLiteral("\na\n\n\nb\n"));
+        view->AppendLine("c");
+        QCOMPARE(view->document()->blockCount(), 7);
     }
 
     void clearingTheLogEmptiesFileAndView()

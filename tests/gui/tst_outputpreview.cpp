@@ -8,9 +8,11 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "AdvMemo.h"
 #include "AppWindows.h"
 #include "MainFormUnit.h"
-#include "OutputPreviewPage.h"
+#include "OutputBrowserModule.h"
+#include "PreviewNavigation.h"
 #include "SessionEndSignals.h"
 #include "TempFolder.h"
 
@@ -37,6 +39,9 @@ struct TShownOnInput
         form.ShowMainPage(form.TabSheetOutputView, true);
         form.ShowOutputPage(form.TabSheet_OutputWebBrowser);
     }
+
+    QWebEngineView* View() const { return qobject_cast<QWebEngineView*>(form.EmbeddedWB_Output); }
+    QWebEnginePage* Page() const { return qobject_cast<QWebEnginePage*>(form.OutputPreviewPage); }
 };
 
 // The page's HTML as the engine holds it, once it has finished loading.
@@ -83,7 +88,7 @@ private slots:
         QVERIFY(shown.form.EmbeddedWB_Output == nullptr);
 
         shown.form.ShowOutputPage(shown.form.TabSheet_OutputWebBrowser);
-        QWebEngineView* view = shown.form.EmbeddedWB_Output;
+        QWebEngineView* view = shown.View();
         QVERIFY(view != nullptr);
         QCOMPARE(shown.form.OutputBrowser(), view);
         QCOMPARE(view->objectName(), QStringLiteral("EmbeddedWB_Output"));
@@ -97,13 +102,13 @@ private slots:
         bool success = true;
         shown.form.ShowOutput(QStringLiteral("<p>made early</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
-        QWebEngineView* view = shown.form.EmbeddedWB_Output;
+        QWebEngineView* view = shown.View();
         QVERIFY(view != nullptr);
         QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
         QVERIFY(WaitForLoad(view->page(), loaded));
 
         shown.VisitThePreview();
-        QCOMPARE(shown.form.EmbeddedWB_Output, view);
+        QCOMPARE(shown.View(), view);
         QCOMPARE(view->url().fileName(), QStringLiteral("temp_browserhtml.html"));
         QVERIFY(LoadedHtml(view->page()).contains(QStringLiteral("made early")));
     }
@@ -112,16 +117,16 @@ private slots:
     {
         TShownOnInput shown;
         shown.VisitThePreview();
-        TOutputPreviewPage* page = shown.form.OutputPreviewPage;
+        QWebEnginePage* page = shown.Page();
         QVERIFY(page != nullptr);
-        QCOMPARE(shown.form.EmbeddedWB_Output->page(), page);
+        QCOMPARE(shown.View()->page(), page);
         QWebEngineSettings* settings = page->settings();
         QVERIFY(!settings->testAttribute(QWebEngineSettings::JavascriptEnabled));
         QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
         QVERIFY(!settings->testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
 
         QList<QUrl> openedOutside;
-        page->SetOpenOutside([&openedOutside](const QUrl& address) { openedOutside << address; });
+        shown.form.OpenPreviewAddressOutside = [&openedOutside](const QUrl& address) { openedOutside << address; };
 
         // The output's own script would retitle the page and add a paragraph.
         QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
@@ -149,16 +154,35 @@ private slots:
         QCOMPARE(page->url(), local);
         QCOMPARE(page->title(), QStringLiteral("kept"));
         QCOMPARE(openedOutside.size(), 1);
+    }
 
-        // Addresses that are not web or mail addresses go nowhere.
-        QVERIFY(!page->DecideNavigation(QUrl(QStringLiteral("javascript:alert(1)")), true));
-        QVERIFY(!page->DecideNavigation(QUrl(QStringLiteral("smb://host/share")), true));
-        QVERIFY(page->DecideNavigation(QUrl(QStringLiteral("about:blank")), true));
-        // A frame inside the output that points elsewhere is not opened for the user.
-        QVERIFY(!page->DecideNavigation(QUrl(QStringLiteral("https://example.com/frame")), false));
-        QVERIFY(page->DecideNavigation(QUrl(QStringLiteral("mailto:a@example.com")), true) == false);
-        QCOMPARE(openedOutside.size(), 2);
-        QCOMPARE(openedOutside.last().scheme(), QStringLiteral("mailto"));
+    // The rule the view asks for every address, as a table.
+    void theNavigationRule_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("isMainFrame");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("opensOutside");
+        QTest::newRow("own file") << "file:///tmp/temp_browserhtml.html" << true << true << false;
+        QTest::newRow("about:blank") << "about:blank" << true << true << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << true << false << false;
+        QTest::newRow("other scheme") << "smb://host/share" << true << false << false;
+        QTest::newRow("web page") << "https://example.com/page" << true << false << true;
+        QTest::newRow("mail") << "mailto:a@example.com" << true << false << true;
+        QTest::newRow("frame elsewhere") << "https://example.com/frame" << false << false << false;
+    }
+
+    void theNavigationRule()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, isMainFrame);
+        QFETCH(bool, loads);
+        QFETCH(bool, opensOutside);
+        QList<QUrl> openedOutside;
+        const bool loaded = FollowPreviewNavigation(QUrl(address), isMainFrame,
+                                                    [&openedOutside](const QUrl& opened) { openedOutside << opened; });
+        QCOMPARE(loaded, loads);
+        QCOMPARE(openedOutside.size(), opensOutside ? 1 : 0);
     }
 
     void theEndOfTheSessionIsStillHeardOnceTheEngineRuns()
@@ -168,14 +192,33 @@ private slots:
         QVERIFY(sessionEnd.IsInstalled());
         shown.form.AttachSessionEnd(&sessionEnd);
         shown.VisitThePreview();
-        QSignalSpy loaded(shown.form.OutputPreviewPage, &QWebEnginePage::loadFinished);
-        shown.form.OutputPreviewPage->load(QUrl(QStringLiteral("about:blank")));
-        QVERIFY(WaitForLoad(shown.form.OutputPreviewPage, loaded));
+        QSignalSpy loaded(shown.Page(), &QWebEnginePage::loadFinished);
+        shown.Page()->load(QUrl(QStringLiteral("about:blank")));
+        QVERIFY(WaitForLoad(shown.Page(), loaded));
         for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
             struct sigaction current {};
             QVERIFY(::sigaction(signalNumber, nullptr, &current) == 0);
             QVERIFY2(current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN, qPrintable(QString::number(signalNumber)));
         }
+    }
+
+    void aMissingModuleLeavesTheOtherViewsWorking()
+    {
+        TempFolder emptyProgramFolder;
+        OverrideOutputBrowserModuleFolderForTesting(QString::fromStdString(emptyProgramFolder.path()));
+        TShownOnInput shown;
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<p>still here</p>"), QStringLiteral("HTML"), success);
+        QVERIFY(success);
+        QVERIFY(shown.form.EmbeddedWB_Output == nullptr);
+        QVERIFY(shown.form.AdvMemo_OutputHtmlSource->toPlainText().contains(QStringLiteral("still here")));
+        QVERIFY(shown.form.StatusPanelText->text().startsWith(QStringLiteral("ERROR: The web preview is not available: ")));
+        shown.VisitThePreview();
+        auto* reason = shown.form.TabSheet_OutputWebBrowser->findChild<QLabel*>(QStringLiteral("LabelPreviewUnavailable"));
+        QVERIFY(reason != nullptr);
+        QCOMPARE(reason->textFormat(), Qt::PlainText);
+        QVERIFY(reason->text().contains(OutputBrowserModuleFileName()));
+        OverrideOutputBrowserModuleFolderForTesting(qEnvironmentVariable("MV_PROGRAM_DIR"));
     }
 };
 

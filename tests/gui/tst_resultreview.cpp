@@ -204,14 +204,16 @@ private slots:
         form.ShowOutputPage(form.TabSheet_OutputPlaintext);
 
         bool success = true;
-        QSignalSpy loaded(form.OutputBrowser(), &QWebEngineView::loadFinished);
+        auto* view = qobject_cast<QWebEngineView*>(form.OutputBrowser());
+        QVERIFY(view != nullptr);
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
         form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
         // The page names no encoding: the view reads it as UTF-8.
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
         QVERIFY(loaded.first().first().toBool());
         QString shown;
-        form.EmbeddedWB_Output->page()->toPlainText([&shown](const QString& text) { shown = text; });
+        view->page()->toPlainText([&shown](const QString& text) { shown = text; });
         QTRY_VERIFY_WITH_TIMEOUT(shown.startsWith(QString::fromUtf8("\xc3\xa4")), 10000);
         const int source = form.PageControlOutput->indexOf(form.TabSheet_OutputPlaintext);
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source (HTML)"));
@@ -240,7 +242,7 @@ private slots:
         success = true;
         form.ShowOutput(QStringLiteral("y"), QStringLiteral("HTML"), success);
         QVERIFY(form.StatusPanelText->text().startsWith(QStringLiteral("ERROR: Could not write the preview file ")));
-        QTRY_COMPARE_WITH_TIMEOUT(form.EmbeddedWB_Output->url(), QUrl(QStringLiteral("about:blank")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QStringLiteral("about:blank")), 5000);
 
         form.ClearResults();
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source ()"));

@@ -2,18 +2,10 @@
 
 #include <QWebEngineSettings>
 
-#include "Kvutils_commandparse.h"
-#include "PreviewNavigation.h"
-
 namespace {
 
-void OpenWithDesktop(const QUrl& address)
-{
-    ShellOpen(address.toString(QUrl::FullyEncoded).toStdString());
-}
-
 // A link that asks for a new window ("target=_blank") lands here: the page never
-// shows anything, it hands the address on and goes away.
+// shows anything, it hands the address to the preview's decision and goes away.
 class TNewWindowCatcher : public QWebEnginePage
 {
 public:
@@ -51,22 +43,16 @@ void RestrictPreviewSettings(QWebEnginePage* page)
     settings->setDefaultTextEncoding(QStringLiteral("utf-8"));
 }
 
-TOutputPreviewPage::TOutputPreviewPage(QObject* parent)
+TOutputPreviewPage::TOutputPreviewPage(TDecideNavigation decideNavigation, QObject* parent)
     : QWebEnginePage(parent)
-    , m_openOutside(OpenWithDesktop)
+    , m_decideNavigation(std::move(decideNavigation))
 {
     RestrictPreviewSettings(this);
 }
 
 bool TOutputPreviewPage::DecideNavigation(const QUrl& address, bool isMainFrame)
 {
-    if (PreviewNavigationDecision(address.toString()) == TPreviewNavigation::Allow)
-        return true;
-    // A frame inside the output that points elsewhere stays empty; only what the
-    // page itself would go to reaches the desktop.
-    if (isMainFrame && MayOpenOutside(address) && m_openOutside)
-        m_openOutside(address);
-    return false;
+    return m_decideNavigation && m_decideNavigation(address, isMainFrame);
 }
 
 bool TOutputPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)

@@ -18,6 +18,7 @@
 
 #include "AdvMemo.h"
 #include "FormControls.h"
+#include "HelpPanel.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
 #include "MemoFindDialogs.h"
@@ -184,7 +185,7 @@ QWidget* TMainForm::AddStepPage(const char* name, const QString& caption, const 
 QLabel* TMainForm::AddHelpPanel(QWidget* page, const char* name)
 {
     const QString caption = MainPageControl->tabText(MainPageControl->indexOf(page));
-    auto* panel = Named(new QLabel(HelpTextForLabel(MainHelpText(caption))), name);
+    auto* panel = Named(new THelpPanel(HelpTextForLabel(MainHelpText(caption))), name);
     panel->setTextFormat(Qt::RichText);
     panel->setWordWrap(true);
     panel->setFrameShape(QFrame::StyledPanel);

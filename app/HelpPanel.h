@@ -1,7 +1,7 @@
 #pragma once
 
-// The help panel at the foot of a main page: a word-wrapped rich-text label whose
-// height for a width is laid out once. The main pages share one tab widget, whose
+// The help text of a main page (the panel at its foot, the introduction): a
+// word-wrapped rich-text label whose height for a width is laid out once. The main pages share one tab widget, whose
 // layout asks every page's panel for its height at every page switch, several times
 // over; each answer would lay the whole help text out again.
 

@@ -231,7 +231,7 @@ void TMainForm::BuildPages()
     TabSheetDefaultMissingNodePage->layout()->addWidget(blankText);
 
     TabSheetIntro = AddMainPage("TabSheetIntro", Introduction);
-    LabelIntroduction = Named(new QLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
+    LabelIntroduction = Named(new THelpPanel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
     LabelIntroduction->setTextFormat(Qt::RichText);
     LabelIntroduction->setWordWrap(true);
     LabelIntroduction->setMargin(12);

@@ -1,10 +1,15 @@
 #pragma once
 
-// A rich-text, word-wrapped label on a page of a tab widget that takes its text when
-// it is first shown. A tab widget measures every page, hidden or not, and measuring
-// the help texts of all pages was a quarter of the program's start-up; a page that
-// is never opened now costs nothing.
+// The help text of a main page (the panel at its foot, the introduction): a
+// rich-text, word-wrapped label that takes its text when it is first shown and lays
+// it out once per width.
+//
+// The main pages share one tab widget, which measures every page, hidden or not, at
+// start-up and again at every page switch, several times over. Measuring all the help
+// texts was a quarter of the program's start-up, and each answer would lay the whole
+// text out again.
 
+#include <QHash>
 #include <QLabel>
 
 class TPageHelpLabel : public QLabel
@@ -15,9 +20,16 @@ public:
     // The text the label shows, whether or not it has been shown yet.
     QString HelpText() const;
 
+    int heightForWidth(int width) const override;
+
 protected:
     bool event(QEvent* event) override;
 
 private:
+    // What a height depends on besides the width.
+    QString LayoutKey() const;
+
     QString m_pendingText;
+    mutable QString m_keyOfHeights;
+    mutable QHash<int, int> m_heights;
 };

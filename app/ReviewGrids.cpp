@@ -48,9 +48,36 @@ void SetColumns(QTreeWidget* grid, const TColumn (&columns)[N])
     grid->header()->setStretchLastSection(true);
 }
 
+// A result row whose excerpt tip, the excerpt's plain text, is made when the tip is
+// first asked for: it takes a rich-text parse, which a run filling a thousand rows
+// would otherwise pay for every row the user never points at.
+class TResultItem : public QTreeWidgetItem
+{
+public:
+    QVariant data(int column, int role) const override
+    {
+        if (column != ResultColumnExcerpt || role != Qt::ToolTipRole)
+            return QTreeWidgetItem::data(column, role);
+        const QString excerpt = text(ResultColumnExcerpt);
+        if (excerpt.isEmpty())
+            return QTreeWidgetItem::data(column, role);
+        if (!m_excerptTipMade || excerpt != m_excerptOfTip) {
+            m_excerptOfTip = excerpt;
+            m_excerptTip = PlainToolTip(QuietPlainText(excerpt));
+            m_excerptTipMade = true;
+        }
+        return m_excerptTip;
+    }
+
+private:
+    mutable bool m_excerptTipMade = false;
+    mutable QString m_excerptOfTip;
+    mutable QString m_excerptTip;
+};
+
 QTreeWidgetItem* NewResultItem(const TResultGridRow& row)
 {
-    auto* item = new QTreeWidgetItem;
+    auto* item = new TResultItem;
     item->setText(ResultColumnIndex, QString::number(row.number));
     item->setText(ResultColumnGroup, Text(row.labelText));
     item->setText(ResultColumnUrl, Text(row.url));
@@ -63,8 +90,6 @@ QTreeWidgetItem* NewResultItem(const TResultGridRow& row)
         flags |= Qt::ItemIsUserCheckable;
     item->setFlags(flags);
     SetResultRowScore(item, row.score, row.enabled);
-    if (!row.excerpthtml.empty())
-        item->setToolTip(ResultColumnExcerpt, PlainToolTip(QuietPlainText(Text(row.excerpthtml))));
     if (!row.labelText.empty())
         item->setToolTip(ResultColumnGroup, PlainToolTip(Text(row.labelText)));
     if (!row.url.empty())

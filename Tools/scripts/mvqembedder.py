@@ -17,12 +17,14 @@ A script runs in the working folder the program names with "SetWorkingFolder", t
 folder its child processes start in, and the previous folder comes back afterwards.
 """
 
+import importlib.util
 import io
 import os
 import platform
 import runpy
 import sys
 import traceback
+import zipfile
 
 _PART_SIZE = 64 * 1024
 
@@ -232,6 +234,39 @@ def _current_folder():
         return None
 
 
+# A stage runs the same script once per item: its compiled code is kept, by path, and
+# used again while the file holds the same bytes.
+_compiled = {}
+
+
+def _plain_source(program):
+    """The script file's bytes, or None when runpy has to look at it itself: a folder
+    or zip archive with a __main__.py, compiled code, or a file that cannot be read."""
+    try:
+        with io.open_code(program) as script:
+            source = script.read()
+    except OSError:
+        return None
+    if source[:4] == importlib.util.MAGIC_NUMBER or zipfile.is_zipfile(io.BytesIO(source)):
+        return None
+    return source
+
+
+def _run_script_file(program):
+    """runpy.run_path(program, run_name="__main__"), with the compile done once."""
+    source = _plain_source(program)
+    run_code = getattr(runpy, "_run_module_code", None)
+    if source is None or run_code is None:
+        runpy.run_path(program, run_name="__main__")
+        return
+    kept = _compiled.get(program)
+    if kept is None or kept[0] != source:
+        kept = (source, compile(source, program, "exec"))
+        _compiled[program] = kept
+    # The same module, globals and sys.argv[0] handling as run_path gives a plain file.
+    run_code(kept[1], None, "__main__", pkg_name="", script_name=program)
+
+
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     saved = (sys.argv, sys.stdin, sys.stdout, sys.stderr, list(sys.path), _current_folder())
     sys.argv = [program] + split_command_line(arguments)
@@ -244,7 +279,7 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     try:
         if _working_folder:
             os.chdir(_working_folder)
-        runpy.run_path(program, run_name="__main__")
+        _run_script_file(program)
     except SystemExit as stop:
         failure = _exit_failure(stop.code)
         _flush(sys.stdout, sys.stderr)

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "FormControls.h"
@@ -77,6 +78,9 @@ TProgressForm::TProgressForm(QWidget* parent)
     BuildControls();
     resize(400, 320);
     setMinimumSize(400, 320);
+    m_stepPaintRelease = new QTimer(this);
+    m_stepPaintRelease->setSingleShot(true);
+    connect(m_stepPaintRelease, &QTimer::timeout, this, &TProgressForm::ReleaseStepPaint);
 }
 
 void TProgressForm::BuildControls()
@@ -148,6 +152,7 @@ void TProgressForm::ProgressBegin(bool clearLog)
 
 void TProgressForm::ProgressEnd()
 {
+    ReleaseStepPaint();
     ButtonAbort->setEnabled(false);
     ButtonAbort->hide();
     ButtonOk->show();
@@ -204,6 +209,7 @@ void TProgressForm::ProgressHeader(const QString& text)
 
 void TProgressForm::ProgressSetSteps(int steps)
 {
+    HoldStepPaint();
     m_stepSize = ProgressStepSize(steps);
     ProgressBar->setMaximum(100);
     SetBarPosition(0.0);
@@ -212,11 +218,39 @@ void TProgressForm::ProgressSetSteps(int steps)
 
 void TProgressForm::ProgressSetPosition(int step, const QString& text)
 {
+    HoldStepPaint();
     const QString shown = ProgressPositionText(text);
     if (shown != QLatin1String("."))
         LabelAboveProgress->setText(shown);
     if (step != -1)
         SetBarPosition(step * m_stepSize);
+}
+
+bool TProgressForm::StepPaintHeld() const
+{
+    return m_stepPaintRelease->isActive();
+}
+
+void TProgressForm::HoldStepPaint()
+{
+    if (StepPaintHeld())
+        return;
+    if (!m_sinceStepPaint.isValid() || m_sinceStepPaint.elapsed() >= StepPaintMilliseconds || !isVisible()) {
+        m_sinceStepPaint.start();
+        return;
+    }
+    FrameAboveProgress->setUpdatesEnabled(false);
+    ProgressBar->setUpdatesEnabled(false);
+    m_stepPaintRelease->start(StepPaintMilliseconds - static_cast<int>(m_sinceStepPaint.elapsed()));
+}
+
+void TProgressForm::ReleaseStepPaint()
+{
+    m_stepPaintRelease->stop();
+    // Enabling the updates repaints both with their last values.
+    FrameAboveProgress->setUpdatesEnabled(true);
+    ProgressBar->setUpdatesEnabled(true);
+    m_sinceStepPaint.start();
 }
 
 void TProgressForm::HideProgressValue()
@@ -253,6 +287,7 @@ void TProgressForm::ButtonOkClick()
 
 void TProgressForm::FormClose()
 {
+    ReleaseStepPaint();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && owner->isVisible()) {
         owner->raise();

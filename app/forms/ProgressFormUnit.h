@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 class QFrame;
+class QTimer;
 class QKeyEvent;
 class QLabel;
 class QProgressBar;
@@ -58,6 +60,13 @@ public:
     void ProgressSetPosition(int step, const QString& text);
     // The elapsed-time line of an interrupted run hides the bar's percentage.
     void HideProgressValue();
+    // Steps may follow each other far faster than anyone can read them; the step's
+    // text and the bar take their new values at once but are repainted at most every
+    // StepPaintMilliseconds, the last values always. Everything else, Abort included,
+    // paints and answers as usual.
+    static constexpr int StepPaintMilliseconds = 100;
+    // True while the step's text and the bar wait for their next repaint.
+    bool StepPaintHeld() const;
 
     // The percentage one step of ProgressSetPosition adds.
     double StepSize() const { return m_stepSize; }
@@ -94,9 +103,15 @@ private:
     void BuildControls();
     void ScrollLogToEndIfFollowing();
     void SetBarPosition(double percent);
+    // Before the step's text or the bar changes: holds their repaint when the last
+    // one was less than StepPaintMilliseconds ago.
+    void HoldStepPaint();
+    void ReleaseStepPaint();
 
     double m_stepSize = 1.0;
     double m_position = 0.0;
     bool m_followEnd = true;
     int m_paragraphCount = 0;
+    QElapsedTimer m_sinceStepPaint;
+    QTimer* m_stepPaintRelease = nullptr;
 };

@@ -149,6 +149,24 @@ TEST(EmbeddedPython, ScriptRunsInTheGivenFolderWhichIsThenRestored)
     EXPECT_STREQ(after, before);
 }
 
+TEST(EmbeddedPython, AScriptRunsAsMainAndARunAfterAnEditRunsTheNewText)
+{
+    // The interpreter keeps a script's compiled code between runs; an edit of the
+    // same length and in the same second must still count.
+    TempFolder temp;
+    const char* const script = "import sys\nopen('seen.txt', 'w').write('%s %s' % (__name__, __file__ == sys.argv[0]) + ' one')\n";
+    const char* const edited = "import sys\nopen('seen.txt', 'w').write('%s %s' % (__name__, __file__ == sys.argv[0]) + ' two')\n";
+    temp.write("work/.keep", "");
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    std::string output;
+    for (const char* text : {script, script, edited}) {
+        temp.write("main.py", text);
+        ASSERT_TRUE(python.RunEmbeddedScript(temp.file("main.py"), "", output, temp.file("work")));
+        EXPECT_EQ(temp.read("work/seen.txt"), std::string("__main__ True ") + (text == edited ? "two" : "one"));
+    }
+}
+
 TEST(EmbeddedPython, ARemovedCurrentFolderDoesNotFailTheScript)
 {
     char before[4096];

@@ -161,6 +161,33 @@ private slots:
         QCOMPARE(form.RichView->toPlainText(), tagged);
     }
 
+    void fastStepsHoldTheirRepaintButKeepTheirValuesAndAbortAnswers()
+    {
+        TProgressForm form;
+        form.ProgressBegin(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ProgressSetSteps(100);
+        for (int step = 1; step <= 50; ++step)
+            form.ProgressSetPosition(step, QStringLiteral("item %1").arg(step));
+        // The values are there at once; only their repaint waits.
+        QCOMPARE(form.LabelAboveProgress->text(), QStringLiteral("item 50"));
+        QCOMPARE(form.ProgressBar->value(), 50);
+        QVERIFY(form.StepPaintHeld());
+        QSignalSpy aborts(&form, &TProgressForm::abortRequested);
+        QTest::mouseClick(form.ButtonAbort, Qt::LeftButton);
+        QCOMPARE(aborts.count(), 1);
+        // The last values are painted within the interval, and nothing stays held.
+        QTRY_VERIFY_WITH_TIMEOUT(!form.StepPaintHeld(), 10 * TProgressForm::StepPaintMilliseconds);
+        QVERIFY(form.ProgressBar->updatesEnabled());
+        QVERIFY(form.LabelAboveProgress->updatesEnabled());
+        form.ProgressSetPosition(51, QString());
+        form.ProgressSetPosition(52, QString());
+        QVERIFY(form.StepPaintHeld());
+        form.ProgressEnd();
+        QVERIFY(!form.StepPaintHeld());
+        QVERIFY(form.ProgressBar->updatesEnabled());
+    }
+
     void headerAndPosition()
     {
         TProgressForm form;

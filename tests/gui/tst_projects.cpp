@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -92,7 +93,11 @@ private:
             dialog->reject();
             return;
         }
+        // selectFile leaves the name alone while the name field has the focus, which
+        // the dialog may already have given it: the name is typed as a user would.
         dialog->selectFile(path);
+        if (nameEdit != nullptr)
+            nameEdit->setText(QFileInfo(path).fileName());
         QMetaObject::invokeMethod(dialog, "accept");
     }
     QTimer m_timer;

@@ -2,7 +2,8 @@
 
 // The embedded CPython interpreter that runs embeddable scripts without a process start
 // per script. It imports our module "mvqembedder" from the scripts folder and talks to
-// its two functions. Only this class's source file sees the Python C API; its members
+// its two functions. Only this class's source file and the library loader
+// (PythonLibrary) see the Python C API, which is loaded on the first start; its members
 // are called on the user-interface thread.
 //
 // A script runs on a worker thread of its own while the calling thread waits with its

@@ -36,20 +36,18 @@ TLoadedModule LoadModuleOnce()
     loaded.tried = true;
     loaded.folder = ModuleFolder();
     const QString path = QDir(loaded.folder).absoluteFilePath(OutputBrowserModuleFileName());
-    // The loader stays loaded for the rest of the program's run: the view made by the
-    // module lives until the window goes.
     if (!QFileInfo(path).isFile()) {
         loaded.error = QStringLiteral("%1 is missing").arg(path);
         return loaded;
     }
-    auto* loader = new QPluginLoader(path);
-    QObject* instance = loader->instance();
+    // Going out of scope, the loader leaves the module loaded: the view it makes lives
+    // until the window goes.
+    QPluginLoader loader(path);
+    QObject* instance = loader.instance();
     loaded.factory = qobject_cast<TOutputBrowserFactory*>(instance);
-    if (loaded.factory == nullptr) {
-        loaded.error = instance == nullptr ? loader->errorString()
+    if (loaded.factory == nullptr)
+        loaded.error = instance == nullptr ? loader.errorString()
                                            : QStringLiteral("%1 is not the preview module of this program").arg(path);
-        delete loader;
-    }
     return loaded;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 
 #include <QCoreApplication>
@@ -47,7 +48,11 @@ TEST_F(UpdateDownloadTest, FollowsHttpRedirectsOnlyToWebAddresses)
     Route("/moved", 302, "", Url("/ok"));
     Route("/to-file", 302, "", "file:///etc/passwd");
     Route("/loop", 302, "", Url("/loop"));
-    Route("/cut-loop", 302, "", Url("/cut-loop"));
+    // A chain of distinct hops, so the hops reached count however often the network
+    // layer sends one request again.
+    const std::string hops[] = {"/hop0", "/hop1", "/hop2", "/hop3", "/hop4", "/hop5"};
+    for (size_t i = 0; i + 1 < std::size(hops); ++i)
+        Route(hops[i].c_str(), 302, "", Url(hops[i + 1].c_str()));
     struct Case {
         const char* path;
         bool ok;
@@ -69,13 +74,13 @@ TEST_F(UpdateDownloadTest, FollowsHttpRedirectsOnlyToWebAddresses)
     }
     TQtUrlDownloader downloader;
     EXPECT_EQ(downloader.Download(Url("/moved"), TQzuDownloadLimits{}).finalUrl, Url("/ok"));
-    // The redirect loop is cut after the allowed number of hops. The server closes
-    // each connection, and the network layer may send a request twice when it
-    // finds its connection closed, so each hop counts at most twice.
+    // A chain of redirects is followed, and cut before it asks for more than the
+    // allowed number of hops beyond the first address.
     TQzuDownloadLimits limits;
     limits.maxHttpRedirects = 3;
-    EXPECT_FALSE(downloader.Download(Url("/cut-loop"), limits).ok);
-    EXPECT_LE(server.hits["/cut-loop"], 2 * (limits.maxHttpRedirects + 1));
+    EXPECT_FALSE(downloader.Download(Url("/hop0"), limits).ok);
+    EXPECT_GT(server.hits["/hop1"], 0);
+    EXPECT_EQ(server.hits.count("/hop4"), 0u);
 }
 
 TEST_F(UpdateDownloadTest, StopsReceivingAtTheCap)

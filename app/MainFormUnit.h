@@ -209,7 +209,6 @@ public:
     std::unique_ptr<TMainScripting> Scripting;
     QString CurrentPhase;
     QString ParsedInputText;
-    QString ResultsText;
     bool ResultsStale = false;
     TKVtlog_Memo OperationsLog;
     int SelectedResultRow = 0;
@@ -440,6 +439,10 @@ public:
     // True when at least one item was shown and every item has a label and search terms.
     bool FillParsedInputGrid(const QString& text);
     void FillResultGrid(const QString& text);
+    // The same for a UTF-8 text, which the results review keeps as it is.
+    void FillResultGridUtf8(std::string text);
+    // The text of the last fill, kept once, by the results review.
+    QString ResultsText() const;
     int MatchScoreLines(const QString& lines, const QString& label, const QString& linkTitle, const QString& address,
                         int baseScore, bool add, bool both) const;
     static bool MatchField(const QString& lineValue, const QString& resultValue, bool exact);
@@ -457,6 +460,7 @@ public:
     // The output stage's input: the results whose adjusted score reaches minimum,
     // each with "|||score=" and that score, comment lines kept; CR LF between lines.
     QString FilterResultsForOutput(int minimum);
+    std::string FilterResultsForOutputUtf8(int minimum);
     void ClearResults();
     int ScoreThreshold() const;
     void RefreshResultGrid();

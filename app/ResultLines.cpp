@@ -1,5 +1,7 @@
 #include "ResultLines.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include "Kvutils_commandparse.h"
@@ -26,6 +28,14 @@ bool TakesPartInDuplicateKey(std::string_view name, bool sameUrlIsDuplicate)
 
 std::string LocaleLower(std::string_view text)
 {
+    // Most keys are plain ASCII, which needs no trip through UTF-16.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; })) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
@@ -143,11 +153,11 @@ std::string FirstInputItems(std::string_view text, int n)
     return result;
 }
 
-std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate)
+std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate)
 {
     // A comment line is never a result: the merge keeps it under the empty key,
     // whatever fields follow its marker.
-    if (IsCommentLine(FrameworkTrimmed(line)))
+    if (IsCommentLine(TrimmedView(line)))
         return std::string();
     std::string key;
     std::string_view rest = line;

@@ -40,7 +40,7 @@ std::string FirstInputItems(std::string_view text, int n);
 // The key under which the search stage recognises a result it already has: label and
 // url, plus the link title unless sameUrlIsDuplicate (the duplicate option, checked by
 // default). Values are lower-cased; an empty key is possible.
-std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate);
+std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate);
 
 // One pass over a Result-line text, front to back, without copying it: its lines
 // split at LF, each trimmed (codes 0 to 32 at both ends), empty lines skipped. Every

@@ -339,10 +339,10 @@ public:
         gridFills += SecondsSince(start);
         return ok;
     }
-    void FillResultGrid(const std::string& results) override
+    void FillResultGrid(std::string results) override
     {
         const auto start = Clock::now();
-        TMainPipelineHost::FillResultGrid(results);
+        TMainPipelineHost::FillResultGrid(std::move(results));
         gridFills += SecondsSince(start);
     }
     std::string FilterResultsForOutput(int minimumScore) override

@@ -55,6 +55,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "OutputBrowserModule.h"
+#include "ProcessMemory.h"
 
 namespace {
 
@@ -535,6 +536,8 @@ RunFigures RunMode(int mode, int items, SearchCase searchCase, const std::string
 
 int main(int argc, char** argv)
 {
+    // As the program's entry point does.
+    KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     int items = 100;
     std::string scriptsFolder = ProgramFolder() + "../Tools/scripts";

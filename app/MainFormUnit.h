@@ -485,8 +485,12 @@ public:
                          const QString& to);
     // success is cleared when the conversion to HTML fails; it is never set.
     void ShowOutput(const QString& output, const QString& format, bool& success);
+    // The same for UTF-8 texts, which reach the converters and the preview file as they are.
+    void ShowOutputUtf8(const std::string& output, const std::string& format, bool& success);
     QString ConvertOutputToHtml(const QString& output, const QString& format, bool& success);
+    std::string ConvertOutputToHtmlUtf8(const std::string& output, const std::string& format, bool& success);
     void ShowOutputInBrowser(const QString& html);
+    void ShowOutputInBrowserUtf8(const std::string& html);
 
     // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
     // The options of the moment; PythonHome may show the default folder in the path box.

@@ -127,7 +127,7 @@ std::string TMainPipelineHost::FilterResultsForOutput(int minimumScore)
 
 void TMainPipelineHost::ShowOutput(const std::string& output, const std::string& format, bool& success)
 {
-    m_form.ShowOutput(FromStd(output), FromStd(format), success);
+    m_form.ShowOutputUtf8(output, format, success);
 }
 
 QWidget* TMainPipelineHost::PageWidget(TPipelinePage page) const

@@ -275,6 +275,13 @@ private slots:
         QCOMPARE(BrowserFileUrl(path).toLocalFile(), path);
         QVERIFY(BrowserFileUrl(path).toString(QUrl::FullyEncoded).contains(QStringLiteral("%23")));
 
+        // Bytes a script wrote that are no UTF-8 reach the views and the file repaired alike.
+        form.ShowOutputUtf8("<p>a\xff</p>", "HTML", success);
+        QVERIFY(success);
+        QCOMPARE(form.AdvMemoOutputPlaintext->toPlainText(), QString::fromUtf8("<p>a\xef\xbf\xbd</p>"));
+        file.seek(0);
+        QCOMPARE(file.readAll(), QByteArray("<!--Original code was in format: HTML-->\r\n<p>a\xef\xbf\xbd</p>"));
+
         // A failed conversion: the plain view filled, the HTML view and the page empty.
         form.ShowOutput(QStringLiteral("x"), QStringLiteral("UNKNOWN"), success);
         QVERIFY(!success);

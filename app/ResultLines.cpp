@@ -26,19 +26,6 @@ bool TakesPartInDuplicateKey(std::string_view name, bool sameUrlIsDuplicate)
     return name == "label" || name == "url" || (name == "linktitle" && !sameUrlIsDuplicate);
 }
 
-std::string LocaleLower(std::string_view text)
-{
-    // Most keys are plain ASCII, which needs no trip through UTF-16.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; })) {
-        std::string lower(text);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return lower;
-    }
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
-}
-
 // Splits off the text before the first separator; the rest is what follows it.
 std::string_view TakeUpTo(std::string_view& text, std::string_view separator)
 {
@@ -123,6 +110,20 @@ ResultFields ParseResultLine(std::string_view line)
     return fields;
 }
 
+std::string LowerText(std::string_view text)
+{
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+    if (ascii) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+}
+
 int32_t ResultScore(const ResultFields& fields)
 {
     if (fields.score.empty())
@@ -167,7 +168,7 @@ std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate)
             continue;
         if (!key.empty())
             key += kFieldSeparator;
-        key.append(name).append("=").append(LocaleLower(value));
+        key.append(name).append("=").append(LowerText(value));
     }
     return key;
 }

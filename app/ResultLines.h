@@ -31,6 +31,9 @@ ResultFields ParseResultLine(std::string_view line);
 // 100 when the score is empty, otherwise its number (0 for text that is no number).
 int32_t ResultScore(const ResultFields& fields);
 
+// The system's lower-casing (Unicode aware); plain ASCII takes a quick path.
+std::string LowerText(std::string_view text);
+
 // Lines that are neither empty nor comments.
 int CountContentLines(std::string_view text);
 

@@ -209,7 +209,6 @@ public:
     std::unique_ptr<TMainScripting> Scripting;
     QString CurrentPhase;
     QString ParsedInputText;
-    QString ResultsText;
     bool ResultsStale = false;
     TKVtlog_Memo OperationsLog;
     int SelectedResultRow = 0;
@@ -440,6 +439,10 @@ public:
     // True when at least one item was shown and every item has a label and search terms.
     bool FillParsedInputGrid(const QString& text);
     void FillResultGrid(const QString& text);
+    // The same for a UTF-8 text, which the results review keeps as it is.
+    void FillResultGridUtf8(std::string text);
+    // The text of the last fill, kept once, by the results review.
+    QString ResultsText() const;
     int MatchScoreLines(const QString& lines, const QString& label, const QString& linkTitle, const QString& address,
                         int baseScore, bool add, bool both) const;
     static bool MatchField(const QString& lineValue, const QString& resultValue, bool exact);
@@ -457,6 +460,7 @@ public:
     // The output stage's input: the results whose adjusted score reaches minimum,
     // each with "|||score=" and that score, comment lines kept; CR LF between lines.
     QString FilterResultsForOutput(int minimum);
+    std::string FilterResultsForOutputUtf8(int minimum);
     void ClearResults();
     int ScoreThreshold() const;
     void RefreshResultGrid();
@@ -481,8 +485,12 @@ public:
                          const QString& to);
     // success is cleared when the conversion to HTML fails; it is never set.
     void ShowOutput(const QString& output, const QString& format, bool& success);
+    // The same for UTF-8 texts, which reach the converters and the preview file as they are.
+    void ShowOutputUtf8(const std::string& output, const std::string& format, bool& success);
     QString ConvertOutputToHtml(const QString& output, const QString& format, bool& success);
+    std::string ConvertOutputToHtmlUtf8(const std::string& output, const std::string& format, bool& success);
     void ShowOutputInBrowser(const QString& html);
+    void ShowOutputInBrowserUtf8(const std::string& html);
 
     // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
     // The options of the moment; PythonHome may show the default folder in the path box.

@@ -78,10 +78,20 @@ bool TMainForm::FillParsedInputGrid(const QString& text)
 
 void TMainForm::FillResultGrid(const QString& text)
 {
-    ResultsText = text;
-    ResultReview.SetResults(Std(text));
+    FillResultGridUtf8(Std(text));
+}
+
+void TMainForm::FillResultGridUtf8(std::string text)
+{
+    // A run's results are large: they are kept once, never as a second, UTF-16 copy.
+    ResultReview.SetResults(std::move(text));
     m_resultGridCurrent = false;
     RefillResultGrid();
+}
+
+QString TMainForm::ResultsText() const
+{
+    return QString::fromStdString(ResultReview.Results());
 }
 
 void TMainForm::RefillResultGrid()
@@ -96,9 +106,8 @@ void TMainForm::RefillResultGrid()
             return;
         }
     }
-    const std::vector<TResultGridRow> rows = ResultReview.GridRows(ScoreThreshold());
     NextGrid_Results->setUpdatesEnabled(false);
-    m_resultRows = SetResultGridRows(NextGrid_Results, rows);
+    m_resultRows = SetResultGridRows(NextGrid_Results, ResultReview.GridRows(ScoreThreshold()));
     NextGrid_Results->setUpdatesEnabled(true);
     m_resultGridCurrent = true;
     if (SelectedResultRow >= static_cast<int>(m_resultRows.size()))
@@ -192,8 +201,13 @@ int TMainForm::UncheckResult(const QString& label, const QString& linkTitle, con
 
 QString TMainForm::FilterResultsForOutput(int minimum)
 {
+    return QString::fromStdString(FilterResultsForOutputUtf8(minimum));
+}
+
+std::string TMainForm::FilterResultsForOutputUtf8(int minimum)
+{
     ResultReview.SetOverrides(Std(ScoreOverrideText()));
-    return QString::fromStdString(ResultReview.FilterForOutput(minimum));
+    return ResultReview.FilterForOutput(minimum);
 }
 
 // ---- Handlers ----

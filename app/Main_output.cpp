@@ -3,6 +3,7 @@
 
 #include <QTabWidget>
 #include <QLayout>
+#include <QByteArrayView>
 #include <QUrl>
 #include <QLabel>
 
@@ -65,31 +66,66 @@ QString TMainForm::RunConverter(const TKvFileTool& tool, const QString& text, QS
 
 void TMainForm::ShowOutput(const QString& output, const QString& format, bool& success)
 {
-    PageControlOutput->setTabText(PageControlOutput->indexOf(TabSheet_OutputPlaintext), SourceTabCaption(format));
-    AdvMemoOutputPlaintext->setPlainText(output);
+    ShowOutputUtf8(Std(output), Std(format), success);
+}
+
+namespace {
+
+// The text itself when it is valid UTF-8; otherwise repaired holds it with each bad
+// sequence replaced, as a trip through the views' own text would, and is returned.
+const std::string& ValidUtf8(const std::string& text, std::string& repaired)
+{
+    if (QByteArrayView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8())
+        return text;
+    repaired = Std(QString::fromStdString(text));
+    return repaired;
+}
+
+} // namespace
+
+void TMainForm::ShowOutputUtf8(const std::string& scriptOutput, const std::string& format, bool& success)
+{
+    // A script may write bytes that are no UTF-8; the views, the converter and the
+    // preview file all see the same repaired text.
+    std::string repaired;
+    const std::string& output = ValidUtf8(scriptOutput, repaired);
+    PageControlOutput->setTabText(PageControlOutput->indexOf(TabSheet_OutputPlaintext),
+                                  SourceTabCaption(QString::fromStdString(format)));
+    AdvMemoOutputPlaintext->setPlainText(QString::fromStdString(output));
     AdvMemo_OutputHtmlSource->setPlainText(QString());
-    QString html;
-    if (!format.isEmpty() && !output.isEmpty())
-        html = ConvertOutputToHtml(output, format, success);
-    ShowOutputInBrowser(html);
+    std::string html;
+    if (!format.empty() && !output.empty())
+        html = ConvertOutputToHtmlUtf8(output, format, success);
+    ShowOutputInBrowserUtf8(html);
     UpdateButtons();
 }
 
 QString TMainForm::ConvertOutputToHtml(const QString& output, const QString& format, bool& success)
 {
-    QString converted;
-    const QString error = ConvertFormat(format, QStringLiteral("HTML"), output, converted);
-    if (!error.isEmpty()) {
-        Scripting->ProgressError(Std(error));
+    return QString::fromStdString(ConvertOutputToHtmlUtf8(Std(output), Std(format), success));
+}
+
+std::string TMainForm::ConvertOutputToHtmlUtf8(const std::string& output, const std::string& format, bool& success)
+{
+    std::string converted;
+    const std::string error = WindowConverters(*this).ConvertFormat(format, "HTML", output, converted);
+    if (!error.empty()) {
+        Scripting->ProgressError(error);
         success = false;
-        return QString();
+        return {};
     }
-    const QString html = HtmlWithFormatComment(format, converted);
-    AdvMemo_OutputHtmlSource->setPlainText(html);
+    std::string html = Std(HtmlWithFormatComment(QString::fromStdString(format), QString()));
+    html += converted;
+    AdvMemo_OutputHtmlSource->setPlainText(QString::fromStdString(html));
     return html;
 }
 
 void TMainForm::ShowOutputInBrowser(const QString& html)
+{
+    ShowOutputInBrowserUtf8(Std(html));
+}
+
+void TMainForm::ShowOutputInBrowserUtf8(const std::string& html)
 {
     const QString path = BrowserFilePath(TempFolder);
     if (WriteBrowserFile(html, path)) {
@@ -103,7 +139,7 @@ void TMainForm::ShowOutputInBrowser(const QString& html)
     }
     if (m_outputBrowser != nullptr)
         m_outputBrowser->Load(m_browserAddress);
-    else if (!html.isEmpty())
+    else if (!html.empty())
         OutputBrowser(); // which shows the address; clearing the results starts no engine
 }
 

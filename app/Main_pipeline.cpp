@@ -105,9 +105,9 @@ std::vector<TParsedItem> TMainPipelineHost::ParsedItems()
     return items;
 }
 
-void TMainPipelineHost::FillResultGrid(const std::string& results)
+void TMainPipelineHost::FillResultGrid(std::string results)
 {
-    m_form.FillResultGrid(FromStd(results));
+    m_form.FillResultGridUtf8(std::move(results));
 }
 
 int TMainPipelineHost::ResultGridRowCount()
@@ -122,12 +122,12 @@ int TMainPipelineHost::ScoreThreshold()
 
 std::string TMainPipelineHost::FilterResultsForOutput(int minimumScore)
 {
-    return m_form.FilterResultsForOutput(minimumScore).toStdString();
+    return m_form.FilterResultsForOutputUtf8(minimumScore);
 }
 
 void TMainPipelineHost::ShowOutput(const std::string& output, const std::string& format, bool& success)
 {
-    m_form.ShowOutput(FromStd(output), FromStd(format), success);
+    m_form.ShowOutputUtf8(output, format, success);
 }
 
 QWidget* TMainPipelineHost::PageWidget(TPipelinePage page) const

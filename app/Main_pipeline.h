@@ -27,7 +27,7 @@ public:
     bool FillParsedInputGrid(const std::string& parsedText) override;
     std::string ParsedInputText() override;
     std::vector<TParsedItem> ParsedItems() override;
-    void FillResultGrid(const std::string& results) override;
+    void FillResultGrid(std::string results) override;
     int ResultGridRowCount() override;
     int ScoreThreshold() override;
     std::string FilterResultsForOutput(int minimumScore) override;

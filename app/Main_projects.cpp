@@ -282,7 +282,7 @@ void TMainForm::ClearProjectData()
 {
     NextGrid_ParsedInput->clear();
     ParsedInputText.clear();
-    ResultsText.clear();
+    ResultReview.SetResults({});
     AdvMemoInput->clear();
 }
 

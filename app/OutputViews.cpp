@@ -24,7 +24,12 @@ QString BrowserFilePath(const QString& tempFolder)
 
 bool WriteBrowserFile(const QString& html, const QString& path)
 {
-    return !path.isEmpty() && WriteTextFileLines(html.toStdString(), path.toStdString());
+    return WriteBrowserFile(html.toStdString(), path);
+}
+
+bool WriteBrowserFile(const std::string& html, const QString& path)
+{
+    return !path.isEmpty() && WriteTextFileLines(html, path.toStdString());
 }
 
 QUrl BrowserFileUrl(const QString& path)

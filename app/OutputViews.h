@@ -18,6 +18,7 @@ QString BrowserFilePath(const QString& tempFolder);
 // Writes the HTML as UTF-8 with CR LF line ends; false when there is no path or the
 // file cannot be written.
 bool WriteBrowserFile(const QString& html, const QString& path);
+bool WriteBrowserFile(const std::string& html, const QString& path);
 
 // The browser's address of the file: a proper file URL, so "#", "%" and blanks in
 // the folder name are part of the path.

@@ -1,5 +1,7 @@
 #include "ResultLines.h"
 
+#include <algorithm>
+
 #include <QString>
 
 #include "Kvutils_commandparse.h"
@@ -22,11 +24,6 @@ std::string* KnownMember(ResultFields& fields, std::string_view name)
 bool TakesPartInDuplicateKey(std::string_view name, bool sameUrlIsDuplicate)
 {
     return name == "label" || name == "url" || (name == "linktitle" && !sameUrlIsDuplicate);
-}
-
-std::string LocaleLower(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
 // Splits off the text before the first separator; the rest is what follows it.
@@ -113,6 +110,20 @@ ResultFields ParseResultLine(std::string_view line)
     return fields;
 }
 
+std::string LowerText(std::string_view text)
+{
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
+    if (ascii) {
+        std::string lower(text);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    }
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+}
+
 int32_t ResultScore(const ResultFields& fields)
 {
     if (fields.score.empty())
@@ -143,11 +154,11 @@ std::string FirstInputItems(std::string_view text, int n)
     return result;
 }
 
-std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate)
+std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate)
 {
     // A comment line is never a result: the merge keeps it under the empty key,
     // whatever fields follow its marker.
-    if (IsCommentLine(FrameworkTrimmed(line)))
+    if (IsCommentLine(TrimmedView(line)))
         return std::string();
     std::string key;
     std::string_view rest = line;
@@ -157,7 +168,7 @@ std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate)
             continue;
         if (!key.empty())
             key += kFieldSeparator;
-        key.append(name).append("=").append(LocaleLower(value));
+        key.append(name).append("=").append(LowerText(value));
     }
     return key;
 }

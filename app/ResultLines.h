@@ -31,6 +31,9 @@ ResultFields ParseResultLine(std::string_view line);
 // 100 when the score is empty, otherwise its number (0 for text that is no number).
 int32_t ResultScore(const ResultFields& fields);
 
+// The system's lower-casing (Unicode aware); plain ASCII takes a quick path.
+std::string LowerText(std::string_view text);
+
 // Lines that are neither empty nor comments.
 int CountContentLines(std::string_view text);
 
@@ -40,7 +43,7 @@ std::string FirstInputItems(std::string_view text, int n);
 // The key under which the search stage recognises a result it already has: label and
 // url, plus the link title unless sameUrlIsDuplicate (the duplicate option, checked by
 // default). Values are lower-cased; an empty key is possible.
-std::string ResultDuplicateKey(std::string line, bool sameUrlIsDuplicate);
+std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate);
 
 // One pass over a Result-line text, front to back, without copying it: its lines
 // split at LF, each trimmed (codes 0 to 32 at both ends), empty lines skipped. Every

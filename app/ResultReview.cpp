@@ -11,11 +11,6 @@ namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
 
-bool IsAscii(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-}
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b)
 {
     return LowerText(a) == LowerText(b);
@@ -84,18 +79,6 @@ int32_t ClampScore(int64_t value)
 {
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
-}
-
-std::string LowerText(std::string_view text)
-{
-    if (IsAscii(text)) {
-        std::string lower(text);
-        for (char& c : lower)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return lower;
-    }
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
 }
 
 namespace {

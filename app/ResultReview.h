@@ -20,9 +20,6 @@
 // The value clamped to the 32-bit range.
 int32_t ClampScore(int64_t value);
 
-// The system's lower-casing (Unicode aware); plain ASCII takes a quick path.
-std::string LowerText(std::string_view text);
-
 // Both lower-cased: equal texts match; otherwise, unless exact, the line value
 // matches when it occurs inside the result value. An empty line value matches only
 // an empty result value.

@@ -1,5 +1,7 @@
 #include "ReviewGrids.h"
 
+#include <memory>
+
 #include <QHeaderView>
 #include <QTreeWidget>
 
@@ -48,19 +50,68 @@ void SetColumns(QTreeWidget* grid, const TColumn (&columns)[N])
     grid->header()->setStretchLastSection(true);
 }
 
-// A result row whose excerpt tip, the excerpt's plain text, is made when the tip is
-// first asked for: it takes a rich-text parse, which a run filling a thousand rows
-// would otherwise pay for every row the user never points at.
+// A row of the result grid that reads its texts from the row it shows, shared by all
+// rows of one fill: a run fills a thousand rows, and the view only ever asks for the
+// texts of the rows on screen. What is set on the item itself (the score, the box, a
+// text set later) comes first. The excerpt's tip, its plain text, takes a rich-text
+// parse, so it is made when first asked for and kept.
 class TResultItem : public QTreeWidgetItem
 {
 public:
+    TResultItem(std::shared_ptr<const std::vector<TResultGridRow>> rows, std::size_t index)
+        : m_rows(std::move(rows)), m_index(index)
+    {
+    }
+
     QVariant data(int column, int role) const override
     {
-        if (column != ResultColumnExcerpt || role != Qt::ToolTipRole)
-            return QTreeWidgetItem::data(column, role);
+        QVariant stored = QTreeWidgetItem::data(column, role);
+        if (stored.isValid())
+            return stored;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return ShownText(column);
+        if (role == Qt::ToolTipRole)
+            return TipText(column);
+        return stored;
+    }
+
+private:
+    const TResultGridRow& Row() const { return (*m_rows)[m_index]; }
+
+    QVariant ShownText(int column) const
+    {
+        switch (column) {
+        case ResultColumnIndex: return QString::number(Row().number);
+        case ResultColumnGroup: return Text(Row().labelText);
+        case ResultColumnUrl: return Text(Row().url);
+        case ResultColumnExcerpt: return Text(Row().excerpthtml);
+        case ResultColumnOther: return Text(Row().other);
+        default: return {};
+        }
+    }
+
+    QVariant TipText(int column) const
+    {
+        switch (column) {
+        case ResultColumnGroup: return TipOf(Row().labelText);
+        case ResultColumnUrl: return TipOf(Row().url);
+        case ResultColumnExcerpt: return ExcerptTip();
+        default: return {};
+        }
+    }
+
+    static QVariant TipOf(const std::string& text)
+    {
+        if (text.empty())
+            return {};
+        return PlainToolTip(Text(text));
+    }
+
+    QVariant ExcerptTip() const
+    {
         const QString excerpt = text(ResultColumnExcerpt);
         if (excerpt.isEmpty())
-            return QTreeWidgetItem::data(column, role);
+            return {};
         if (!m_excerptTipMade || excerpt != m_excerptOfTip) {
             m_excerptOfTip = excerpt;
             m_excerptTip = PlainToolTip(QuietPlainText(excerpt));
@@ -69,20 +120,17 @@ public:
         return m_excerptTip;
     }
 
-private:
+    std::shared_ptr<const std::vector<TResultGridRow>> m_rows;
+    std::size_t m_index = 0;
     mutable bool m_excerptTipMade = false;
     mutable QString m_excerptOfTip;
     mutable QString m_excerptTip;
 };
 
-QTreeWidgetItem* NewResultItem(const TResultGridRow& row)
+QTreeWidgetItem* NewResultItem(const std::shared_ptr<const std::vector<TResultGridRow>>& rows, std::size_t index)
 {
-    auto* item = new TResultItem;
-    item->setText(ResultColumnIndex, QString::number(row.number));
-    item->setText(ResultColumnGroup, Text(row.labelText));
-    item->setText(ResultColumnUrl, Text(row.url));
-    item->setText(ResultColumnExcerpt, Text(row.excerpthtml));
-    item->setText(ResultColumnOther, Text(row.other));
+    auto* item = new TResultItem(rows, index);
+    const TResultGridRow& row = (*rows)[index];
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     // A group's box shows its state only: rules select results by title and address,
     // so a group has nothing a check could express.
@@ -90,10 +138,6 @@ QTreeWidgetItem* NewResultItem(const TResultGridRow& row)
         flags |= Qt::ItemIsUserCheckable;
     item->setFlags(flags);
     SetResultRowScore(item, row.score, row.enabled);
-    if (!row.labelText.empty())
-        item->setToolTip(ResultColumnGroup, PlainToolTip(Text(row.labelText)));
-    if (!row.url.empty())
-        item->setToolTip(ResultColumnUrl, PlainToolTip(Text(row.url)));
     return item;
 }
 
@@ -148,18 +192,19 @@ void SetParsedInputGridRows(QTreeWidget* grid, const std::vector<TParsedInputRow
     grid->addTopLevelItems(items);
 }
 
-std::vector<QTreeWidgetItem*> SetResultGridRows(QTreeWidget* grid, const std::vector<TResultGridRow>& rows)
+std::vector<QTreeWidgetItem*> SetResultGridRows(QTreeWidget* grid, std::vector<TResultGridRow> rows)
 {
     grid->clear();
+    const auto shared = std::make_shared<const std::vector<TResultGridRow>>(std::move(rows));
     std::vector<QTreeWidgetItem*> added;
-    added.reserve(rows.size());
+    added.reserve(shared->size());
     QList<QTreeWidgetItem*> groups;
     QTreeWidgetItem* group = nullptr;
-    for (const TResultGridRow& row : rows) {
-        QTreeWidgetItem* item = NewResultItem(row);
+    for (std::size_t i = 0; i < shared->size(); ++i) {
+        QTreeWidgetItem* item = NewResultItem(shared, i);
         item->setData(ResultColumnIndex, Qt::UserRole, static_cast<int>(added.size()));
         added.push_back(item);
-        if (row.group) {
+        if ((*shared)[i].group) {
             group = item;
             groups << item;
         } else if (group != nullptr) {

@@ -44,7 +44,7 @@ void SetParsedInputGridRows(QTreeWidget* grid, const std::vector<TParsedInputRow
 
 // Replaces the grid's rows; returns every row in the order added (groups and results
 // alike), which is the row numbering the window's handlers use.
-std::vector<QTreeWidgetItem*> SetResultGridRows(QTreeWidget* grid, const std::vector<TResultGridRow>& rows);
+std::vector<QTreeWidgetItem*> SetResultGridRows(QTreeWidget* grid, std::vector<TResultGridRow> rows);
 // The same rows again with other scores: only the score and the check box change.
 void UpdateResultGridScores(const std::vector<QTreeWidgetItem*>& items, const std::vector<TResultGridRow>& rows);
 // Shows a row's score and whether it reaches the threshold.

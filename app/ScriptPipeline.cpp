@@ -1,5 +1,7 @@
 #include "ScriptPipeline.h"
 
+#include <algorithm>
+
 #include "Kvutils_commandparse.h"
 #include "ResultLines.h"
 #include "ScriptContract.h"
@@ -192,10 +194,10 @@ bool TScriptPipeline::SearchStage(bool postFilter, bool standalone, int limit)
         // A failed post filter leaves the merged search results in place: they are
         // what the search found, and the grid shows them.
         if (success)
-            results = filtered;
+            results = std::move(filtered);
         m_host.EndPhase(success, "", standalone);
     }
-    m_host.FillResultGrid(results);
+    m_host.FillResultGrid(std::move(results));
     // An aborted or failed search has been reported; its empty grid is no second error.
     if (!aborted && m_host.ResultGridRowCount() == 0) {
         ReportStageError("Error: No results returned from search engines queried.  Stopping.",
@@ -288,20 +290,26 @@ bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::st
     output.clear();
     m_host.ProgressSetSteps(EnabledEntryCount(entries));
     int runs = 0;
-    std::string stageInput = input;
+    // The last output is the next script's input; a stage's texts are large, so they
+    // are handed on, not copied.
+    std::string chained;
+    const std::string* stageInput = &input;
     const bool success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
         m_host.ProgressSetPosition(runs + 1, entry.id);
-        const bool ran = m_host.RunScriptEntry(kind, stageInput, output, entry.id, entry.label, entry.options, "");
+        const bool ran = m_host.RunScriptEntry(kind, *stageInput, output, entry.id, entry.label, entry.options, "");
         ++runs;
         // An abort pressed while this script ran counts as soon as it returns, also
         // after the last script of the list.
         if (!ran || m_host.AbortRequested())
             return false;
-        stageInput = output;
+        chained.swap(output);
+        stageInput = &chained;
         return true;
     });
     if (runs == 0)
         output = input;
+    else if (success)
+        output.swap(chained);
     if (success)
         m_host.ProgressSetPosition(runs, "");
     count = runs;
@@ -314,12 +322,27 @@ void TScriptPipeline::MergeNewResults(const std::string& results, std::set<std::
     TResultLineWalk walk(results);
     std::string_view line;
     while (walk.Next(line)) {
-        if (seen.insert(ResultDuplicateKey(std::string(line), sameUrlIsDuplicate)).second) {
+        if (seen.insert(ResultDuplicateKey(line, sameUrlIsDuplicate)).second) {
             output += line;
             output += kCrLf;
         }
     }
 }
+
+namespace {
+
+void ReserveForMerge(std::string& output, size_t resultsSize, int callsLeft)
+{
+    if (output.size() + resultsSize <= output.capacity())
+        return;
+    // Room for every call left to find as much as this one, so a long run grows its
+    // text a few times, not at every doubling; up to a bound, after which it doubles.
+    constexpr size_t kMostReserved = size_t{64} << 20;
+    const size_t expected = output.size() + resultsSize * static_cast<size_t>(std::max(callsLeft, 1));
+    output.reserve(std::max(std::min(expected, kMostReserved), output.size() + resultsSize));
+}
+
+} // namespace
 
 bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, std::string& output, int& count)
 {
@@ -349,6 +372,7 @@ bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, s
             std::string results;
             if (!m_host.RunScriptEntry(kind, "", results, entry.id, entry.label, entry.options, itemArguments))
                 return false;
+            ReserveForMerge(output, results.size(), steps - done);
             MergeNewResults(results, seen, output);
             ++done;
             return true;

@@ -68,7 +68,8 @@ public:
     virtual bool FillParsedInputGrid(const std::string& parsedText) = 0;
     virtual std::string ParsedInputText() = 0;
     virtual std::vector<TParsedItem> ParsedItems() = 0;
-    virtual void FillResultGrid(const std::string& results) = 0;
+    // Takes the text over: a run's results are large.
+    virtual void FillResultGrid(std::string results) = 0;
     virtual int ResultGridRowCount() = 0;
     virtual int ScoreThreshold() = 0;
     virtual std::string FilterResultsForOutput(int minimumScore) = 0;

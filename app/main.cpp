@@ -8,6 +8,7 @@
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
+#include "ProcessMemory.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
 {
     // Before any thread exists: scripts started as children inherit these.
     TScriptRunner::PrepareChildEnvironment();
+    KeepFreedMemoryForReuse();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TMorvantaApplication app(argc, argv);

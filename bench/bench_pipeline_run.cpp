@@ -15,12 +15,12 @@
 // script times itself from its first line to its last and prints the figure). The
 // program's share is the wall time less the scripts' own code, split into merging,
 // grid fills, the output filter, the conversion with the output views, the preview's
-// load, the progress dialog's updates, and the per-call overhead: everything between
-// the runner's call and the script's first line and after its last (temporary files,
-// the embedder's argument and stream set-up and the script's compile, the events and
-// repaints of the wait; in mode 0 also the python3 start). A short run first starts
-// the interpreter and the browser, so the measured run is one a user makes after the
-// first of a session. Goal: with embedded scripts the program's own share is under
+// load, the progress dialog's updates, the page switches with the messages they
+// process, and the per-call overhead: everything between the runner's call and the
+// script's first line and after its last (temporary files, the embedder's argument
+// and stream set-up and the script's compile, the events and repaints of the wait; in
+// mode 0 also the python3 start). A short run first starts the interpreter and the
+// browser, so the measured run is one a user makes after the first of a session. Goal: with embedded scripts the program's own share is under
 // 10 %, judged on the fetching search script.
 // FOLDER holds mvqembedder.py (default: the build's Tools/scripts).
 
@@ -55,6 +55,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "OutputBrowserModule.h"
+#include "ProcessMemory.h"
 
 namespace {
 
@@ -312,7 +313,8 @@ public:
     double gridFills = 0;
     double filtering = 0;
     double outputViews = 0;
-    double progress = 0;      // progress dialog, status bar and page switches
+    double progress = 0;      // progress dialog and status bar
+    double pages = 0;         // page switches, with the messages they process
     int calls = 0;
     int failures = 0;
     int untimedCalls = 0;     // calls whose script printed no time
@@ -339,10 +341,10 @@ public:
         gridFills += SecondsSince(start);
         return ok;
     }
-    void FillResultGrid(const std::string& results) override
+    void FillResultGrid(std::string results) override
     {
         const auto start = Clock::now();
-        TMainPipelineHost::FillResultGrid(results);
+        TMainPipelineHost::FillResultGrid(std::move(results));
         gridFills += SecondsSince(start);
     }
     std::string FilterResultsForOutput(int minimumScore) override
@@ -398,11 +400,11 @@ public:
     }
     void ShowPage(TPipelinePage page, bool processMessages) override
     {
-        Timed([&] { TMainPipelineHost::ShowPage(page, processMessages); });
+        TimedPage([&] { TMainPipelineHost::ShowPage(page, processMessages); });
     }
     void ShowOutputPreviewTab() override
     {
-        Timed([&] { TMainPipelineHost::ShowOutputPreviewTab(); });
+        TimedPage([&] { TMainPipelineHost::ShowOutputPreviewTab(); });
     }
 
 private:
@@ -412,6 +414,13 @@ private:
         const auto start = Clock::now();
         work();
         progress += SecondsSince(start);
+    }
+    template <class Work>
+    void TimedPage(Work&& work)
+    {
+        const auto start = Clock::now();
+        work();
+        pages += SecondsSince(start);
     }
     void AddScriptCode(const std::string& captured)
     {
@@ -446,17 +455,18 @@ RunFigures ReportRun(int mode, int items, SearchCase searchCase, const TimedHost
     const double own = wall - host.scriptCode;
     const double perCall = host.scripts - host.scriptCode;
     const double merging = host.searchLoop - host.searchScripts - host.searchProgress;
-    const double named = merging + host.gridFills + host.filtering + host.outputViews + preview + host.progress + perCall;
+    const double named =
+        merging + host.gridFills + host.filtering + host.outputViews + preview + host.progress + host.pages + perCall;
     std::printf("mode %d, %d items, %s: wall %.3f s, script calls %.3f s (%d), scripts' own code %.3f s, program "
                 "%.1f ms (%.1f %%)%s\n",
                 mode, items, CaseName(searchCase), wall, host.scripts, host.calls, host.scriptCode, Milliseconds(own),
                 100.0 * own / wall, host.failures || host.untimedCalls ? "  RUN FAILED" : "");
     std::printf("  merging %.1f ms, grid fills %.1f ms, filtering %.1f ms, conversion and views %.1f ms, preview %.1f "
-                "ms%s,\n  progress and pages %.1f ms, per-call overhead %.1f ms (%.2f ms a call), unattributed %.1f "
-                "ms\n",
+                "ms%s,\n  progress %.1f ms, page switches %.1f ms, per-call overhead %.1f ms (%.2f ms a call), "
+                "unattributed %.1f ms\n",
                 Milliseconds(merging), Milliseconds(host.gridFills), Milliseconds(host.filtering),
                 Milliseconds(host.outputViews), Milliseconds(preview), previewLoaded ? "" : " (no preview load seen)",
-                Milliseconds(host.progress), Milliseconds(perCall), Milliseconds(perCall) / std::max(1, host.calls),
+                Milliseconds(host.progress), Milliseconds(host.pages), Milliseconds(perCall), Milliseconds(perCall) / std::max(1, host.calls),
                 Milliseconds(own - named));
     return {wall, own};
 }
@@ -535,6 +545,8 @@ RunFigures RunMode(int mode, int items, SearchCase searchCase, const std::string
 
 int main(int argc, char** argv)
 {
+    // As the program's entry point does.
+    KeepFreedMemoryForReuse();
     QApplication application(argc, argv);
     int items = 100;
     std::string scriptsFolder = ProgramFolder() + "../Tools/scripts";

@@ -143,6 +143,7 @@ void TProgressForm::ProgressBegin(bool clearLog)
     ButtonAbort->setEnabled(true);
     ButtonAbort->setText(QStringLiteral("Abort"));
     m_followEnd = true;
+    m_phaseRunning = true;
     ProgressBar->setTextVisible(true);
     if (clearLog)
         ClearProgressLog();
@@ -152,6 +153,7 @@ void TProgressForm::ProgressBegin(bool clearLog)
 
 void TProgressForm::ProgressEnd()
 {
+    m_phaseRunning = false;
     ReleaseStepPaint();
     ButtonAbort->setEnabled(false);
     ButtonAbort->hide();
@@ -204,6 +206,7 @@ void TProgressForm::ClearProgressLog()
 void TProgressForm::ProgressHeader(const QString& text)
 {
     LabelProgressHeader->setText(text);
+    m_textWaiting = false;
     LabelAboveProgress->clear();
 }
 
@@ -212,18 +215,42 @@ void TProgressForm::ProgressSetSteps(int steps)
     HoldStepPaint();
     m_stepSize = ProgressStepSize(steps);
     ProgressBar->setMaximum(100);
-    SetBarPosition(0.0);
-    LabelAboveProgress->clear();
+    m_position = 0.0;
+    m_barWaiting = true;
+    m_waitingText.clear();
+    m_textWaiting = true;
+    if (!StepPaintHeld())
+        ShowWaitingStep();
 }
 
 void TProgressForm::ProgressSetPosition(int step, const QString& text)
 {
     HoldStepPaint();
     const QString shown = ProgressPositionText(text);
-    if (shown != QLatin1String("."))
-        LabelAboveProgress->setText(shown);
-    if (step != -1)
-        SetBarPosition(step * m_stepSize);
+    if (shown != QLatin1String(".")) {
+        m_waitingText = shown;
+        m_textWaiting = true;
+    }
+    if (step != -1) {
+        m_position = step * m_stepSize;
+        m_barWaiting = true;
+    }
+    if (!StepPaintHeld())
+        ShowWaitingStep();
+}
+
+QString TProgressForm::PositionText() const
+{
+    return m_textWaiting ? m_waitingText : LabelAboveProgress->text();
+}
+
+void TProgressForm::ShowWaitingStep()
+{
+    if (m_textWaiting)
+        LabelAboveProgress->setText(m_waitingText);
+    if (m_barWaiting)
+        SetBarPosition(m_position);
+    m_textWaiting = m_barWaiting = false;
 }
 
 bool TProgressForm::StepPaintHeld() const
@@ -235,21 +262,18 @@ void TProgressForm::HoldStepPaint()
 {
     if (StepPaintHeld())
         return;
-    if (!m_sinceStepPaint.isValid() || m_sinceStepPaint.elapsed() >= StepPaintMilliseconds || !isVisible()) {
+    if (!m_sinceStepPaint.isValid() || m_sinceStepPaint.elapsed() >= StepPaintMilliseconds || !isVisible() ||
+        !m_phaseRunning) {
         m_sinceStepPaint.start();
         return;
     }
-    FrameAboveProgress->setUpdatesEnabled(false);
-    ProgressBar->setUpdatesEnabled(false);
     m_stepPaintRelease->start(StepPaintMilliseconds - static_cast<int>(m_sinceStepPaint.elapsed()));
 }
 
 void TProgressForm::ReleaseStepPaint()
 {
     m_stepPaintRelease->stop();
-    // Enabling the updates repaints both with their last values.
-    FrameAboveProgress->setUpdatesEnabled(true);
-    ProgressBar->setUpdatesEnabled(true);
+    ShowWaitingStep();
     m_sinceStepPaint.start();
 }
 
@@ -287,6 +311,7 @@ void TProgressForm::ButtonOkClick()
 
 void TProgressForm::FormClose()
 {
+    m_phaseRunning = false;
     ReleaseStepPaint();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (owner && owner->isVisible()) {

@@ -60,13 +60,17 @@ public:
     void ProgressSetPosition(int step, const QString& text);
     // The elapsed-time line of an interrupted run hides the bar's percentage.
     void HideProgressValue();
-    // Steps may follow each other far faster than anyone can read them; the step's
-    // text and the bar take their new values at once but are repainted at most every
-    // StepPaintMilliseconds, the last values always. Everything else, Abort included,
-    // paints and answers as usual.
+    // Steps of a running phase may follow each other far faster than anyone can
+    // read them; the step's text and the bar take their new values at once but
+    // show them at most every StepPaintMilliseconds, the last values always. Between
+    // two showings the values wait in the dialog (PositionText, Position): setting a
+    // label or a bar costs a layout and a style pass even when nothing is painted.
+    // Everything else, Abort included, paints and answers as usual.
     static constexpr int StepPaintMilliseconds = 100;
-    // True while the step's text and the bar wait for their next repaint.
+    // True while the step's text and the bar wait for their next showing.
     bool StepPaintHeld() const;
+    // The step's text as last set, shown or waiting.
+    QString PositionText() const;
 
     // The percentage one step of ProgressSetPosition adds.
     double StepSize() const { return m_stepSize; }
@@ -107,11 +111,18 @@ private:
     // one was less than StepPaintMilliseconds ago.
     void HoldStepPaint();
     void ReleaseStepPaint();
+    // Puts the values that waited into the step's text and the bar.
+    void ShowWaitingStep();
 
     double m_stepSize = 1.0;
     double m_position = 0.0;
     bool m_followEnd = true;
     int m_paragraphCount = 0;
     QElapsedTimer m_sinceStepPaint;
+    // Between ProgressBegin and ProgressEnd: only then are steps held.
+    bool m_phaseRunning = false;
+    bool m_textWaiting = false;
+    QString m_waitingText;
+    bool m_barWaiting = false;
     QTimer* m_stepPaintRelease = nullptr;
 };

@@ -167,7 +167,7 @@ public:
     }
     std::string ParsedInputText() override { return parsedText; }
     std::vector<TParsedItem> ParsedItems() override { return items; }
-    void FillResultGrid(const std::string& results) override { resultsText = results; }
+    void FillResultGrid(std::string results) override { resultsText = std::move(results); }
     int ResultGridRowCount() override { return CountContentLines(resultsText); }
     int ScoreThreshold() override { return threshold; }
     std::string FilterResultsForOutput(int minimumScore) override

@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItemCount(), 3);
         // Per item: the alpha result, the shared address once, the beta result, each
         // marked by the postprocess; the first comment line survives.
-        const QStringList results = Form()->ResultsText.split("\r\n", Qt::SkipEmptyParts);
+        const QStringList results = Form()->ResultsText().split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(results.size(), 10);
         QCOMPARE(results.first(), QString("# results from alpha"));
         QCOMPARE(results.filter("|||post=checked").size(), 9);
@@ -178,7 +178,7 @@ private slots:
         Form()->ButtonDoAllClick();
         QStringList arrived;
         QStringList searched;
-        for (const QString& line : Form()->ResultsText.split("\r\n", Qt::SkipEmptyParts)) {
+        for (const QString& line : Form()->ResultsText().split("\r\n", Qt::SkipEmptyParts)) {
             const ResultFields fields = ParseResultLine(line.toStdString());
             arrived << QString::fromUtf8(FromHex(fields.linktitle));
             searched << QString::fromUtf8(FromHex(fields.excerpthtml));

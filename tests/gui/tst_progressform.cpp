@@ -169,22 +169,34 @@ private slots:
         form.ProgressSetSteps(100);
         for (int step = 1; step <= 50; ++step)
             form.ProgressSetPosition(step, QStringLiteral("item %1").arg(step));
-        // The values are there at once; only their repaint waits.
-        QCOMPARE(form.LabelAboveProgress->text(), QStringLiteral("item 50"));
-        QCOMPARE(form.ProgressBar->value(), 50);
+        // The values are taken at once; only their showing waits.
+        QCOMPARE(form.PositionText(), QStringLiteral("item 50"));
+        QCOMPARE(form.Position(), 50.0);
         QVERIFY(form.StepPaintHeld());
         QSignalSpy aborts(&form, &TProgressForm::abortRequested);
         QTest::mouseClick(form.ButtonAbort, Qt::LeftButton);
         QCOMPARE(aborts.count(), 1);
-        // The last values are painted within the interval, and nothing stays held.
+        // The last values are shown within the interval, and nothing stays held.
         QTRY_VERIFY_WITH_TIMEOUT(!form.StepPaintHeld(), 10 * TProgressForm::StepPaintMilliseconds);
+        QCOMPARE(form.LabelAboveProgress->text(), QStringLiteral("item 50"));
+        QCOMPARE(form.ProgressBar->value(), 50);
+        QCOMPARE(form.ProgressBar->text(), QStringLiteral("50%"));
         QVERIFY(form.ProgressBar->updatesEnabled());
         QVERIFY(form.LabelAboveProgress->updatesEnabled());
         form.ProgressSetPosition(51, QString());
-        form.ProgressSetPosition(52, QString());
+        form.ProgressSetPosition(52, QStringLiteral("item 52"));
         QVERIFY(form.StepPaintHeld());
+        // A new phase's first line clears what waited.
+        form.ProgressHeader(QStringLiteral("next"));
+        QCOMPARE(form.PositionText(), QString());
+        form.ProgressSetPosition(53, QStringLiteral("item 53"));
+        // The end of a run shows the last values at once, and steps after it are not held.
         form.ProgressEnd();
         QVERIFY(!form.StepPaintHeld());
+        QCOMPARE(form.LabelAboveProgress->text(), QStringLiteral("item 53"));
+        QCOMPARE(form.ProgressBar->value(), 53);
+        form.ProgressSetPosition(-1, QStringLiteral("done"));
+        QCOMPARE(form.LabelAboveProgress->text(), QStringLiteral("done"));
         QVERIFY(form.ProgressBar->updatesEnabled());
     }
 

@@ -94,6 +94,54 @@ private slots:
         QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(ParsedColumnOther));
     }
 
+    void aFillShowsEveryRowInOrderAndARefillReplacesThem()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.acEditScoreThreshold->setText(QStringLiteral("60"));
+        form.FillResultGrid(QStringLiteral("label=A|||search=a terms|||url=https://a.example/1|||linktitle=t1|||"
+                                           "score=50|||excerpthtml=<b>x</b> & y|||note=n1\r\n"
+                                           "# between\r\n"
+                                           "label=A|||url=https://a.example/2|||linktitle=t<2>\r\n"
+                                           "label=B|||search=b|||url=https://b.example|||linktitle=t3"));
+        // # | box | label or title | score | address | excerpt | other
+        const QList<QStringList> expected = {
+            {"1", "1", "A", "100", "", "", "search=a terms"},
+            {"2", "0", "t1", "50", "https://a.example/1", "<b>x</b> & y", "note=n1"},
+            {"3", "1", "t<2>", "100", "https://a.example/2", "", ""},
+            {"4", "1", "B", "100", "", "", "search=b"},
+            {"5", "1", "t3", "100", "https://b.example", "", ""},
+        };
+        QTreeWidget* grid = form.NextGrid_Results;
+        QCOMPARE(grid->topLevelItemCount(), 2);
+        for (int row = 0; row < expected.size(); ++row) {
+            const QTreeWidgetItem* item = Row(grid, row);
+            const QStringList shown = {item->text(ResultColumnIndex),
+                                       item->checkState(ResultColumnEnable) == Qt::Checked ? "1" : "0",
+                                       item->text(ResultColumnGroup), item->text(ResultColumnScore),
+                                       item->text(ResultColumnUrl), item->text(ResultColumnExcerpt),
+                                       item->text(ResultColumnOther)};
+            QCOMPARE(shown, expected[row]);
+            QCOMPARE(item->data(ResultColumnIndex, Qt::UserRole).toInt(), row);
+        }
+        // Tips show outside text as plain text; an empty cell has none.
+        const QTreeWidgetItem* second = Row(grid, 2);
+        QVERIFY(second->toolTip(ResultColumnGroup).contains(QStringLiteral("t&lt;2&gt;")));
+        QVERIFY(second->toolTip(ResultColumnUrl).contains(QStringLiteral("https://a.example/2")));
+        QVERIFY(second->toolTip(ResultColumnExcerpt).isEmpty());
+        QVERIFY(Row(grid, 0)->toolTip(ResultColumnUrl).isEmpty());
+        QVERIFY(Row(grid, 1)->toolTip(ResultColumnExcerpt).contains(QStringLiteral("x &amp; y")));
+
+        // A refill shows the new results only; the old rows' texts are gone with them.
+        form.FillResultGrid(QStringLiteral("label=C|||url=https://c.example|||linktitle=t9"));
+        QCOMPARE(grid->topLevelItemCount(), 1);
+        QCOMPARE(Column(grid, 0, ResultColumnGroup), QStringLiteral("C"));
+        QCOMPARE(Column(grid, 1, ResultColumnGroup), QStringLiteral("t9"));
+        QCOMPARE(Column(grid, 1, ResultColumnUrl), QStringLiteral("https://c.example"));
+        QCOMPARE(form.ResultsText(), QStringLiteral("label=C|||url=https://c.example|||linktitle=t9"));
+        QVERIFY(!grid->viewport()->grab().isNull());
+    }
+
     void uncheckWritesTheFirstRuleAndAFillWritesNone()
     {
         TAppWindows windows;
@@ -226,6 +274,13 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("<!--Original code was in format: HTML-->\r\n<p>\xc3\xa4</p>\r\n<p>b</p>"));
         QCOMPARE(BrowserFileUrl(path).toLocalFile(), path);
         QVERIFY(BrowserFileUrl(path).toString(QUrl::FullyEncoded).contains(QStringLiteral("%23")));
+
+        // Bytes a script wrote that are no UTF-8 reach the views and the file repaired alike.
+        form.ShowOutputUtf8("<p>a\xff</p>", "HTML", success);
+        QVERIFY(success);
+        QCOMPARE(form.AdvMemoOutputPlaintext->toPlainText(), QString::fromUtf8("<p>a\xef\xbf\xbd</p>"));
+        file.seek(0);
+        QCOMPARE(file.readAll(), QByteArray("<!--Original code was in format: HTML-->\r\n<p>a\xef\xbf\xbd</p>"));
 
         // A failed conversion: the plain view filled, the HTML view and the page empty.
         form.ShowOutput(QStringLiteral("x"), QStringLiteral("UNKNOWN"), success);

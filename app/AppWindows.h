@@ -1,15 +1,15 @@
 #pragma once
 
-// The program's four windows, created once in their fixed order: the main window,
-// the options dialog, the script-entry dialog and the progress dialog. The dialogs
-// belong to the main window and live as long as it does.
+// The program's windows, created once in their fixed order: the main window, the
+// options dialog and the progress dialog. The script-entry dialog is made by the main
+// window when it is first opened (TMainForm::ScriptEntryForm). The dialogs belong to
+// the main window and live as long as it does.
 
 #include <memory>
 
 class TMainForm;
 class TOptionsForm;
 class TProgressForm;
-class TScriptForm;
 
 class TAppWindows
 {
@@ -21,7 +21,6 @@ public:
 
     TMainForm* MainForm = nullptr;
     TOptionsForm* OptionsForm = nullptr;
-    TScriptForm* ScriptForm = nullptr;
     TProgressForm* ProgressForm = nullptr;
 
 private:

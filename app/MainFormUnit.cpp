@@ -167,25 +167,29 @@ void TMainForm::BuildMenus()
     VisitForumItem = Named(HelpMenu->addAction(QStringLiteral("Visit program &Forum")), "VisitForumItem");
 }
 
+// The tab bar lays out every tab again as each page is added, measuring each caption.
+// The pages therefore join without captions, which BuildPages gives them all at once
+// (the tabs are hidden and never drawn: no caption of theirs is measured before the
+// connector shows one).
 QWidget* TMainForm::AddMainPage(const char* name, const QString& caption)
 {
     auto* page = Named(new QWidget, name);
     PageLayout(page);
-    MainPageControl->addTab(page, caption);
+    MainPageControl->addTab(page, QString());
+    m_pageCaptions.append(caption);
     return page;
 }
 
 QWidget* TMainForm::AddStepPage(const char* name, const QString& caption, const char* helpName, QLabel*& helpPanel)
 {
     QWidget* page = AddMainPage(name, caption);
-    helpPanel = AddHelpPanel(page, helpName);
+    helpPanel = AddHelpPanel(page, caption, helpName);
     return page;
 }
 
-QLabel* TMainForm::AddHelpPanel(QWidget* page, const char* name)
+QLabel* TMainForm::AddHelpPanel(QWidget* page, const QString& caption, const char* name)
 {
-    const QString caption = MainPageControl->tabText(MainPageControl->indexOf(page));
-    auto* panel = Named(new TPageHelpLabel(HelpTextForLabel(MainHelpText(caption))), name);
+    auto* panel = Named(new TPageHelpLabel(MainHelpText(caption)), name);
     panel->setFrameShape(QFrame::StyledPanel);
     panel->setMargin(6);
     panel->setAutoFillBackground(true);
@@ -229,7 +233,7 @@ void TMainForm::BuildPages()
     TabSheetDefaultMissingNodePage->layout()->addWidget(blankText);
 
     TabSheetIntro = AddMainPage("TabSheetIntro", Introduction);
-    LabelIntroduction = Named(new TPageHelpLabel(HelpTextForLabel(MainHelpText(Introduction))), "LabelIntroduction");
+    LabelIntroduction = Named(new TPageHelpLabel(MainHelpText(Introduction)), "LabelIntroduction");
     LabelIntroduction->setMargin(12);
     LabelIntroduction->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     TabSheetIntro->layout()->addWidget(LabelIntroduction);
@@ -283,6 +287,10 @@ void TMainForm::BuildPages()
     TabSheetOutputView = AddStepPage("TabSheetOutputView", OutputPreview, "PanelHelp_OutputPreview", PanelHelp_OutputPreview);
     BuildOutputPages();
     TabSheetOutputView->layout()->addWidget(PageControlOutput);
+
+    for (int index = 0; index < m_pageCaptions.size(); ++index)
+        MainPageControl->setTabText(index, m_pageCaptions.at(index));
+    m_pageCaptions.clear();
 }
 
 void TMainForm::BuildOutputPages()
@@ -371,8 +379,20 @@ void TMainForm::BuildInputPopupMenu()
     ItemInput_SelectAll =
         item("ItemInput_SelectAll", QStringLiteral("Select All"), QKeySequence(QStringLiteral("Ctrl+A")));
 
-    AdvMemoFindDialog_Input = Named(new TAdvMemoFindDialog(AdvMemoInput, this), "AdvMemoFindDialog_Input");
-    AdvMemoFindReplaceDialog_Input =
-        Named(new TAdvMemoFindReplaceDialog(AdvMemoInput, this), "AdvMemoFindReplaceDialog_Input");
     AdvMemoInput->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+TAdvMemoFindDialog* TMainForm::InputFindDialog()
+{
+    if (AdvMemoFindDialog_Input == nullptr)
+        AdvMemoFindDialog_Input = Named(new TAdvMemoFindDialog(AdvMemoInput, this), "AdvMemoFindDialog_Input");
+    return AdvMemoFindDialog_Input;
+}
+
+TAdvMemoFindReplaceDialog* TMainForm::InputFindReplaceDialog()
+{
+    if (AdvMemoFindReplaceDialog_Input == nullptr)
+        AdvMemoFindReplaceDialog_Input =
+            Named(new TAdvMemoFindReplaceDialog(AdvMemoInput, this), "AdvMemoFindReplaceDialog_Input");
+    return AdvMemoFindReplaceDialog_Input;
 }

@@ -163,8 +163,11 @@ public:
     QAction* ItemInput_Find = nullptr;
     QAction* ItemInput_Replace = nullptr;
     QAction* ItemInput_SelectAll = nullptr;
+    // The input pane's find dialogs, made when first opened; null until then.
     TAdvMemoFindDialog* AdvMemoFindDialog_Input = nullptr;
     TAdvMemoFindReplaceDialog* AdvMemoFindReplaceDialog_Input = nullptr;
+    TAdvMemoFindDialog* InputFindDialog();
+    TAdvMemoFindReplaceDialog* InputFindReplaceDialog();
 
     QTimer* TimerDelayedProgressClose = nullptr;
     // Runs every script that is started as a child process.
@@ -172,9 +175,12 @@ public:
 
     // ---- The other windows, created by the entry function after this one ----
     TOptionsForm* OptionsForm = nullptr;
-    TScriptForm* ScriptForm = nullptr;
     TProgressForm* ProgressForm = nullptr;
-    void AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgressForm* progress);
+    void AttachDialogs(TOptionsForm* options, TProgressForm* progress);
+    // The script-entry dialog, made the first time it is asked for: most starts never
+    // open it. Null until then.
+    TScriptForm* ScriptForm = nullptr;
+    TScriptForm* ScriptEntryForm();
     // The single-instance guard and the end-of-session signals report here.
     void AttachOneInstance(TOneInstance* oneInstance);
     void AttachSessionEnd(TSessionEndSignals* sessionEnd);
@@ -547,7 +553,9 @@ private:
     QWidget* AddMainPage(const char* name, const QString& caption);
     // A numbered step's page with its help panel on top.
     QWidget* AddStepPage(const char* name, const QString& caption, const char* helpName, QLabel*& helpPanel);
-    QLabel* AddHelpPanel(QWidget* page, const char* name);
+    QLabel* AddHelpPanel(QWidget* page, const QString& caption, const char* name);
+    // The main pages' captions while BuildPages adds the pages.
+    QStringList m_pageCaptions;
     QTreeWidget* AddScriptGrid(QWidget* page, const char* name);
     void BuildInputPopupMenu();
     void BuildOutputPages();

@@ -123,6 +123,9 @@ QString HelpTextForLabel(const QString& helpText)
     static const QRegularExpression fontSize(QStringLiteral("<FONT size=\"(\\d+)\">"),
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fontEnd(QStringLiteral("</FONT>"), QRegularExpression::CaseInsensitiveOption);
+    // Most texts have no FONT markup, and the expressions are compiled on first use.
+    if (!helpText.contains(QLatin1String("FONT"), Qt::CaseInsensitive))
+        return helpText;
     QString text = helpText;
     text.replace(fontSize, QStringLiteral("<span style=\"font-size:\\1pt\">"));
     text.replace(fontEnd, QStringLiteral("</span>"));

@@ -79,10 +79,9 @@ void TMainForm::ConnectHandlers()
     connect(TimerDelayedProgressClose, &QTimer::timeout, this, &TMainForm::TimerDelayedProgressCloseTimer);
 }
 
-void TMainForm::AttachDialogs(TOptionsForm* options, TScriptForm* script, TProgressForm* progress)
+void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
 {
     OptionsForm = options;
-    ScriptForm = script;
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
         connect(OptionsForm, &TOptionsForm::helpRequested, this, &TMainForm::OpenHelpFile);
@@ -347,12 +346,12 @@ void TMainForm::ItemInput_DeleteClick()
 
 void TMainForm::ItemInput_FindClick()
 {
-    AdvMemoFindDialog_Input->Execute();
+    InputFindDialog()->Execute();
 }
 
 void TMainForm::ItemInput_ReplaceClick()
 {
-    AdvMemoFindReplaceDialog_Input->Execute();
+    InputFindReplaceDialog()->Execute();
 }
 
 void TMainForm::ItemInput_SelectAllClick()

@@ -257,18 +257,24 @@ QTreeWidget* TMainForm::ScriptGridForPage(QWidget* page) const
 std::optional<TScriptEntryChoice> TMainForm::OpenScriptEntryDialog(const QString& id, const QString& label,
                                                                    const QString& options, int kind)
 {
-    if (ScriptForm == nullptr)
-        return std::nullopt;
-    QTreeWidget* picker = ScriptForm->ScriptTreeComboBox->Tree();
+    TScriptForm* dialog = ScriptEntryForm();
+    QTreeWidget* picker = dialog->ScriptTreeComboBox->Tree();
     FillScriptTree(kind, picker);
-    ScriptForm->AttachCatalogue(&ToolManager, &ScriptIdMap);
+    dialog->AttachCatalogue(&ToolManager, &ScriptIdMap);
     // An entry whose label equals a script id still finds its script.
     QTreeWidgetItem* node = FindScriptTreeNode(id, picker);
     if (node == nullptr)
         node = FindScriptTreeNode(label, picker);
-    if (ScriptForm->Execute(node, options) != TScriptForm::ResultAccept)
+    if (dialog->Execute(node, options) != TScriptForm::ResultAccept)
         return std::nullopt;
-    return ScriptForm->Choice();
+    return dialog->Choice();
+}
+
+TScriptForm* TMainForm::ScriptEntryForm()
+{
+    if (ScriptForm == nullptr)
+        ScriptForm = new TScriptForm(this);
+    return ScriptForm;
 }
 
 void TMainForm::AddScriptEntry(int row)

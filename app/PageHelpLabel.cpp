@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include "MainHelpTexts.h"
+
 namespace {
 
 // Widths a resized window passes through; more are laid out afresh.
@@ -11,9 +13,9 @@ constexpr int kKeptHeights = 64;
 
 } // namespace
 
-TPageHelpLabel::TPageHelpLabel(const QString& richText, QWidget* parent)
+TPageHelpLabel::TPageHelpLabel(const QString& helpText, QWidget* parent)
     : QLabel(parent)
-    , m_pendingText(richText)
+    , m_pendingText(helpText)
 {
     setTextFormat(Qt::RichText);
     setWordWrap(true);
@@ -21,13 +23,13 @@ TPageHelpLabel::TPageHelpLabel(const QString& richText, QWidget* parent)
 
 QString TPageHelpLabel::HelpText() const
 {
-    return m_pendingText.isNull() ? text() : m_pendingText;
+    return m_pendingText.isNull() ? text() : HelpTextForLabel(m_pendingText);
 }
 
 bool TPageHelpLabel::event(QEvent* event)
 {
     if (event->type() == QEvent::Show && !m_pendingText.isNull())
-        setText(std::exchange(m_pendingText, QString()));
+        setText(HelpTextForLabel(std::exchange(m_pendingText, QString())));
     return QLabel::event(event);
 }
 

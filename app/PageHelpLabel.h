@@ -1,8 +1,9 @@
 #pragma once
 
 // The help text of a main page (the panel at its foot, the introduction): a
-// rich-text, word-wrapped label that takes its text when it is first shown and lays
-// it out once per width.
+// rich-text, word-wrapped label that takes its text (the form's help text, made fit
+// for a label by HelpTextForLabel) when it is first shown and lays it out once per
+// width.
 //
 // The main pages share one tab widget, which measures every page, hidden or not, at
 // start-up and again at every page switch, several times over. Measuring all the help
@@ -15,7 +16,7 @@
 class TPageHelpLabel : public QLabel
 {
 public:
-    explicit TPageHelpLabel(const QString& richText, QWidget* parent = nullptr);
+    explicit TPageHelpLabel(const QString& helpText, QWidget* parent = nullptr);
 
     // The text the label shows, whether or not it has been shown yet.
     QString HelpText() const;

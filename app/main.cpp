@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "AppWindows.h"
+#include "DeferredIconStyle.h"
 #include "FirstExposure.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TMorvantaApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morvanta"));
+    QApplication::setStyle(new TDeferredIconStyle);
 
     TOneInstance oneInstance(QStringLiteral("Morvanta"));
     if (!oneInstance.Claim())

@@ -25,8 +25,8 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
-// The dialog in which a script entry is picked and configured. It is created once at
-// start-up; each opening is given a freshly filled tree (the main window's
+// The dialog in which a script entry is picked and configured. It is created once,
+// when first opened; each opening is given a freshly filled tree (the main window's
 // FillScriptTree) and the catalogue and id map that tree was built from.
 class TScriptForm : public QDialog
 {

@@ -539,10 +539,10 @@ private slots:
         TMainForm& form = *windows.MainForm;
         form.AdvMemoInput->setPlainText(QStringLiteral("apple pie\nApple tart\npear"));
         QStringList told;
-        form.AdvMemoFindDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
-        form.AdvMemoFindReplaceDialog_Input->SetMessageSink([&told](const QString& message) { told << message; });
+        form.InputFindDialog()->SetMessageSink([&told](const QString& message) { told << message; });
+        form.InputFindReplaceDialog()->SetMessageSink([&told](const QString& message) { told << message; });
 
-        TAdvMemoFindDialog& find = *form.AdvMemoFindDialog_Input;
+        TAdvMemoFindDialog& find = *form.InputFindDialog();
         find.EditFindText->setText(QStringLiteral("apple"));
         find.ButtonFindNextClick();
         find.ButtonFindNextClick();
@@ -550,7 +550,7 @@ private slots:
         find.ButtonFindNextClick();  // no wrapping round
         QCOMPARE(told, QStringList{QStringLiteral("Finished searching the document. The search item was not found.")});
 
-        TAdvMemoFindReplaceDialog& replace = *form.AdvMemoFindReplaceDialog_Input;
+        TAdvMemoFindReplaceDialog& replace = *form.InputFindReplaceDialog();
         replace.EditFindText->setText(QStringLiteral("apple"));
         replace.EditReplaceText->setText(QStringLiteral("plum"));
         replace.CheckBoxMatchCase->setChecked(true);

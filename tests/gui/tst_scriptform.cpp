@@ -51,7 +51,7 @@ private:
     std::unique_ptr<TAppWindows> windows;
 
     TMainForm* Form() { return windows->MainForm; }
-    TScriptForm* Dialog() { return windows->ScriptForm; }
+    TScriptForm* Dialog() { return windows->MainForm->ScriptEntryForm(); }
     QString Page() { return Dialog()->HTMLStaticText_ScriptInfo->toPlainText(); }
 
     // Runs the dialog for a kind on an entry; the action runs once it is up.

@@ -113,7 +113,7 @@ private slots:
         TempFolder temp;
         TMainForm form;
         TOptionsForm options;
-        form.AttachDialogs(&options, nullptr, nullptr);
+        form.AttachDialogs(&options, nullptr);
         form.ProgramFolder = QString::fromStdString(temp.path());
         form.ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
         options.acEditPythonExePath->clear();
@@ -142,7 +142,7 @@ private slots:
         form.ApplyPythonOptions();
         QVERIFY(!form.EmbeddedPython().IsEnabled());
         QVERIFY(form.EnsurePythonReady());
-        form.AttachDialogs(nullptr, nullptr, nullptr);
+        form.AttachDialogs(nullptr, nullptr);
     }
 
     void reloadWhileOffDoesNothing()

@@ -4,8 +4,9 @@
 
 namespace {
 
-// Free memory the allocator may keep at the top of its heaps; more goes back.
-constexpr int kKeptFreeBytes = 256 << 20;
+// Free memory the allocator may keep at the top of its heaps; more goes back. The
+// allocator's own sliding threshold stops at the same figure.
+constexpr int kKeptFreeBytes = 64 << 20;
 // Blocks from this size on get pages of their own, which go back when freed.
 constexpr int kOwnPagesFrom = 32 << 20;
 

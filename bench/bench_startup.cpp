@@ -267,30 +267,49 @@ struct TSummary
     int processes = 0;
 };
 
-TSummary Measure(const TSubject& subject, int rounds, std::chrono::milliseconds settle)
+struct TSamples
 {
     std::vector<double> times, shown, settled;
     int processes = 0;
-    for (int round = 0; round < rounds; ++round) {
-        if (const auto result = StartOnce(subject, settle)) {
-            times.push_back(result->shownMilliseconds);
-            shown.push_back(result->shownMegabytes);
-            settled.push_back(result->settledMegabytes);
-            processes = std::max(processes, result->processes);
-        }
-    }
+};
+
+TSummary Summarise(const TSubject& subject, const TSamples& samples)
+{
     TSummary summary;
-    summary.milliseconds = Median(times);
-    summary.fastestMilliseconds = times.empty() ? 0 : *std::min_element(times.begin(), times.end());
-    summary.shownMegabytes = Median(shown);
-    summary.settledMegabytes = Median(settled);
-    summary.processes = processes;
+    summary.milliseconds = Median(samples.times);
+    summary.fastestMilliseconds =
+        samples.times.empty() ? 0 : *std::min_element(samples.times.begin(), samples.times.end());
+    summary.shownMegabytes = Median(samples.shown);
+    summary.settledMegabytes = Median(samples.settled);
+    summary.processes = samples.processes;
     std::printf("%-28s window after %6.0f ms (fastest %6.0f)   memory %6.1f MB when shown, %6.1f MB settled, "
                 "%d processes\n",
                 subject.name, summary.milliseconds, summary.fastestMilliseconds, summary.shownMegabytes,
-                summary.settledMegabytes, processes);
+                summary.settledMegabytes, summary.processes);
     std::fflush(stdout);
     return summary;
+}
+
+// The subjects start in turn, one round after another, so a change in the machine's
+// load falls on all of them alike and their ratios hold.
+std::vector<TSummary> MeasureInTurn(const std::vector<TSubject>& subjects, int rounds,
+                                    std::chrono::milliseconds settle)
+{
+    std::vector<TSamples> samples(subjects.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t index = 0; index < subjects.size(); ++index) {
+            if (const auto result = StartOnce(subjects[index], settle)) {
+                samples[index].times.push_back(result->shownMilliseconds);
+                samples[index].shown.push_back(result->shownMegabytes);
+                samples[index].settled.push_back(result->settledMegabytes);
+                samples[index].processes = std::max(samples[index].processes, result->processes);
+            }
+        }
+    }
+    std::vector<TSummary> summaries;
+    for (std::size_t index = 0; index < subjects.size(); ++index)
+        summaries.push_back(Summarise(subjects[index], samples[index]));
+    return summaries;
 }
 
 } // namespace
@@ -299,14 +318,19 @@ int main(int argc, char* argv[])
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::chrono::milliseconds settle(argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000);
-    std::printf("%d starts each (median), memory settled %lld ms after the window was shown\n", rounds,
+    std::printf("%d starts each, taken in turn (median), memory settled %lld ms after the window was shown\n", rounds,
                 static_cast<long long>(settle.count()));
 
-    const TSummary bare = Measure({"bare Qt window", MV_BENCH_BARE_WINDOW, nullptr}, rounds, settle);
-    const TSummary bareWeb = Measure({"bare web-view window", MV_BENCH_BARE_WEBVIEW, nullptr}, rounds, settle);
-    const TSummary input = Measure({"Morvanta on the input page", MV_BENCH_PROGRAM, "TabSheetInput"}, rounds, settle);
-    const TSummary preview =
-        Measure({"Morvanta on the preview page", MV_BENCH_PROGRAM, "TabSheetOutputView"}, rounds, settle);
+    const std::vector<TSummary> summaries =
+        MeasureInTurn({{"bare Qt window", MV_BENCH_BARE_WINDOW, nullptr},
+                       {"bare web-view window", MV_BENCH_BARE_WEBVIEW, nullptr},
+                       {"Morvanta on the input page", MV_BENCH_PROGRAM, "TabSheetInput"},
+                       {"Morvanta on the preview page", MV_BENCH_PROGRAM, "TabSheetOutputView"}},
+                      rounds, settle);
+    const TSummary& bare = summaries[0];
+    const TSummary& bareWeb = summaries[1];
+    const TSummary& input = summaries[2];
+    const TSummary& preview = summaries[3];
 
     if (bare.milliseconds > 0 && bareWeb.milliseconds > 0) {
         std::printf("input page:   %.2f x the bare window's time (goal 1.5 at most), %.1f MB settled (goal under 80)\n",

@@ -161,8 +161,8 @@ struct TEmbeddedPython::RunningCall {
     const std::string second;
     std::shared_ptr<TWorkerWait> done = std::make_shared<TWorkerWait>();
     std::atomic<unsigned long> pythonThreadId{0};
-    // Set and read with the interpreter's lock held: once the call has returned, no
-    // interruption may be left pending for the worker's next call.
+    // Set and read with the interpreter's lock held: no interruption is sent once the
+    // call has returned, where it would hit the error report or the worker's next call.
     bool returned = false;
     std::atomic<bool> interrupterEnded{true};
     std::thread interrupter;
@@ -182,8 +182,8 @@ struct TEmbeddedPython::RunningCall {
     }
 };
 
-// The thread that runs one call after another. Shared with that thread, which a stuck script may keep after the bridge
-// has let go of it.
+// The thread that runs one call after another. Shared with that thread, which a stuck
+// script may keep after the bridge has let go of it.
 struct TEmbeddedPython::ScriptWorker {
     std::mutex lock;
     std::condition_variable changed;
@@ -201,28 +201,21 @@ struct TEmbeddedPython::ScriptWorker {
         changed.notify_one();
     }
 
-    // The worker ends after its current call, if any; its thread is let go.
-    void Retire()
+    // The worker ends after its current call, if any. Without waitForEnd its thread is
+    // let go; with it (a worker without a call) the end is waited for.
+    void Retire(bool waitForEnd)
     {
         {
             std::lock_guard<std::mutex> hold(lock);
             retired = true;
         }
         changed.notify_one();
-        if (thread.joinable())
-            thread.detach();
-    }
-
-    // For a worker without a call: ends it and waits until it has.
-    void Stop()
-    {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            retired = true;
-        }
-        changed.notify_one();
-        if (thread.joinable())
+        if (!thread.joinable())
+            return;
+        if (waitForEnd)
             thread.join();
+        else
+            thread.detach();
     }
 
     // The next call, or null once retired.
@@ -530,7 +523,7 @@ void TEmbeddedPython::StopInterpreter()
     if (m_stuck)
         return; // CPython cannot stop while a thread runs inside it
     if (m_worker) {
-        m_worker->Stop(); // idle: no call runs while the interpreter stops
+        m_worker->Retire(true); // idle: no call runs while the interpreter stops
         m_worker.reset();
     }
     if (m_handles->mainThread != nullptr) {
@@ -689,7 +682,7 @@ void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
     if (call->interrupter.joinable())
         call->interrupter.detach();
     // It leaves the interpreter once the script ends; the next start makes a new one.
-    call->worker->Retire();
+    call->worker->Retire(false);
     if (m_worker == call->worker)
         m_worker.reset();
     m_stuck = call;

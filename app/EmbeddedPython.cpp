@@ -257,18 +257,23 @@ void RunCall(TEmbeddedPython::RunningCall& call, unsigned long threadId)
     DecRef(arguments);
 }
 
-// The worker's life: each call handed to it, with a new thread state, as a thread of
-// its own would have, so nothing a script leaves in its thread state (context
-// variables such as the decimal context, a trace or profile hook, a pending
-// interruption) reaches the next.
+// The worker's life: a thread state of its own, then each call handed to it, holding
+// the interpreter's lock only while a call runs. A new thread state per call costs
+// about as much as a small script; what a script leaves in it (context variables, a
+// trace hook) the embedder module clears.
 void RunWorker(const std::shared_ptr<TEmbeddedPython::ScriptWorker>& worker)
 {
+    const PyGILState_STATE gil = Python().PyGILState_Ensure();
+    const unsigned long threadId = Python().PyThread_get_thread_ident();
+    PyThreadState* state = Python().PyEval_SaveThread();
     while (std::shared_ptr<TEmbeddedPython::RunningCall> call = worker->Take()) {
-        const PyGILState_STATE gil = Python().PyGILState_Ensure();
-        RunCall(*call, Python().PyThread_get_thread_ident());
-        Python().PyGILState_Release(gil);
+        Python().PyEval_RestoreThread(state);
+        RunCall(*call, threadId);
+        state = Python().PyEval_SaveThread();
         call->done->Finish();
     }
+    Python().PyEval_RestoreThread(state);
+    Python().PyGILState_Release(gil);
     worker->left = true;
 }
 
@@ -653,7 +658,15 @@ bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& firs
     }
     // The interrupter cannot wait long now: the worker has let go of the interpreter's
     // lock, and this thread holds none of it.
+    const bool interrupted = call->interrupter.joinable();
     call->JoinInterrupter();
+    if (interrupted) {
+        // An interruption sent as the script ended may still be pending in the
+        // worker's thread state, which only its end clears: the next script gets a
+        // new worker.
+        m_worker->Retire(true);
+        m_worker.reset();
+    }
     const bool success = call->returnedText;
     if (success)
         answer = call->answer;

@@ -6,8 +6,8 @@
 // (PythonLibrary) see the Python C API, which is loaded on the first start; its members
 // are called on the user-interface thread.
 //
-// Scripts run on a worker thread that the bridge keeps from one script to the next
-// (each script with a new Python thread state), while the calling thread waits with its
+// Scripts run on a worker thread that the bridge keeps, with its Python thread state,
+// from one script to the next, while the calling thread waits with its
 // events flowing (TWorkerWait), so the windows answer and Abort reaches
 // InterruptScript. The interruption raises KeyboardInterrupt inside the script; the
 // call then fails like any script that raised. A script that does not end within a

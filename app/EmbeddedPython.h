@@ -7,18 +7,17 @@
 // are called on the user-interface thread.
 //
 // Scripts run on a worker thread that the bridge keeps, with its Python thread state,
-// from one script to the next, while the calling thread waits with its
-// events flowing (TWorkerWait), so the windows answer and Abort reaches
-// InterruptScript. The interruption raises KeyboardInterrupt inside the script; the
-// call then fails like any script that raised. A script that does not end within a
-// short grace after that (it catches the exception, or sits in a long C call) is given
-// up on: its worker is left inside the interpreter, which can then neither run another
-// script nor be stopped, since CPython cannot stop while a thread runs in it. Until
-// that script ends the bridge is off, says why, and a fresh start is refused; scripts
-// meanwhile run as python3 children (TScriptRunner). Once it ends, its worker leaves
-// the interpreter and the next start stops the old interpreter and begins a new one
-// with a new worker. At program end a script that is still held is left to the end of
-// the process.
+// from one script to the next, while the calling thread waits with its events flowing
+// (TWorkerWait), so the windows answer and Abort reaches InterruptScript. The
+// interruption raises KeyboardInterrupt inside the script; the call then fails like any
+// script that raised. A script that does not end within a short grace after that (it
+// catches the exception, or sits in a long C call) is given up on: its worker is left
+// inside the interpreter, which can then neither run another script nor be stopped,
+// since CPython cannot stop while a thread runs in it. Until that script ends the
+// bridge is off, says why, and a fresh start is refused; scripts meanwhile run as
+// python3 children (TScriptRunner). Once it ends, its worker leaves the interpreter and
+// the next start stops the old interpreter and begins a new one with a new worker. At
+// program end a script that is still held is left to the end of the process.
 
 #include <memory>
 #include <string>

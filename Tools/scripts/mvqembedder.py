@@ -100,8 +100,8 @@ def _as_made(stream, errors, buffer):
 def _open_streams():
     """The streams for a run: the last run's while they are open and as they were
     made (encoding, errors, buffering), else new ones, so a script that closes,
-    detaches or reconfigures its own harms no other.  A new set per run costs more
-    than many a script's own code."""
+    detaches or reconfigures its own harms no other.  A new set per run, and the old
+    set's finalizers, cost every call."""
     global _streams
     if (_streams is None or _streams[2].closed or not _as_made(_streams[0], _STDOUT_ERRORS, _streams[2])
             or not _as_made(_streams[1], _STDERR_ERRORS, _streams[2])):

@@ -55,8 +55,6 @@ void ShellOpen(const std::string& target);
 
 // Writes text (CR LF lines) to folder + name and returns the path written to.
 // Empty when the temporary folder is unknown or the file could not be written.
-// A file or link already at the path is replaced by a new file, never written
-// through; anything else there (a folder, a device) fails the write.
 std::string WriteTempTextFile(std::string folder, const std::string& name,
                               const std::string& text, bool makeUnique);
 

@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -39,23 +37,6 @@ bool WriteBytes(const std::string& bytes, const std::string& path)
     if (HoldsNulByte(path))
         return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    return WriteAllAndClose(file, bytes);
-}
-
-// A temporary file is made anew, never rewritten in place. Truncating a file that
-// holds data has ext4 write it back on close, and a truncate waits for a write-back
-// still under way; a script run costs that twice per call. Only a regular file or a
-// link is removed: anything else keeps its place, and the exclusive create fails.
-bool WriteFreshBytes(const std::string& bytes, const std::string& path)
-{
-    if (HoldsNulByte(path))
-        return false;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-        ::unlink(path.c_str());
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
     if (file == nullptr)
         return false;
     return WriteAllAndClose(file, bytes);
@@ -200,7 +181,7 @@ std::string WriteTempTextFile(std::string folder, const std::string& name, const
         path = folder + std::to_string(NextUniqueNumber()) + name;
     // A caller reads the file back after a script run; an unwritten file must never
     // pass for the new one.
-    if (!WriteFreshBytes(WithCrLfLineEnds(text), path))
+    if (!WriteTextFileLines(text, path))
         return {};
     return path;
 }

@@ -1,6 +1,5 @@
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -137,25 +136,6 @@ TEST(WriteTempTextFile, WritesIntoTheFolderWithCrLf)
     // Without makeUnique an existing file is replaced.
     EXPECT_EQ(WriteTempTextFile(dir.path(), "mvq_input_x.txt", "c", false), path);
     EXPECT_EQ(dir.read("mvq_input_x.txt"), "c");
-}
-
-// The old file is removed and a new one made: whatever else still names the old
-// file, a hard link or a symbolic link's target, keeps its bytes.
-TEST(WriteTempTextFile, ReplacesTheOldFileInsteadOfWritingThroughIt)
-{
-    TempFolder dir;
-    const std::string path = WriteTempTextFile(dir.path(), "mvq_output_x.txt", "old", false);
-    ASSERT_EQ(::link(path.c_str(), dir.file("kept.txt").c_str()), 0);
-    EXPECT_EQ(WriteTempTextFile(dir.path(), "mvq_output_x.txt", "", false), path);
-    EXPECT_EQ(dir.read("mvq_output_x.txt"), "");
-    EXPECT_EQ(dir.read("kept.txt"), "old");
-
-    dir.write("target.txt", "target");
-    ASSERT_EQ(::unlink(path.c_str()), 0);
-    ASSERT_EQ(::symlink(dir.file("target.txt").c_str(), path.c_str()), 0);
-    EXPECT_EQ(WriteTempTextFile(dir.path(), "mvq_output_x.txt", "new", false), path);
-    EXPECT_EQ(dir.read("mvq_output_x.txt"), "new");
-    EXPECT_EQ(dir.read("target.txt"), "target");
 }
 
 TEST(WriteTempTextFile, UniqueNamesStartWithANumberAndNeverRepeat)

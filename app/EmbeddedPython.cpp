@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Kvutils_commandparse.h"
@@ -145,53 +148,104 @@ struct TEmbeddedPython::Handles {
     }
 };
 
-// One call into the module on a worker thread. Shared with the worker and the thread
+// One call into the module on the worker thread. Shared with the worker and the thread
 // that interrupts it, since either may outlive the bridge's interest in it.
 struct TEmbeddedPython::RunningCall {
+    RunningCall(PyObject* function, std::string first, std::string second)
+        : function(function), first(std::move(first)), second(std::move(second))
+    {
+    }
+
+    PyObject* const function;
+    const std::string first;
+    const std::string second;
     std::shared_ptr<TWorkerWait> done = std::make_shared<TWorkerWait>();
     std::atomic<unsigned long> pythonThreadId{0};
+    // Set and read with the interpreter's lock held: no interruption is sent once the
+    // call has returned, where it would hit the error report or the worker's next call.
+    bool returned = false;
     std::atomic<bool> interrupterEnded{true};
-    std::thread worker;
     std::thread interrupter;
+    std::shared_ptr<ScriptWorker> worker;
     // Written by the worker before it finishes.
     bool raised = false;
     bool returnedText = false;
     std::string answer;
 
-    // Both threads have left the interpreter.
-    bool Ended() const { return done->Finished() && interrupterEnded; }
+    // The interrupter has ended, and the worker has left the interpreter for good.
+    bool Ended() const;
 
-    void Join()
+    void JoinInterrupter()
     {
-        if (worker.joinable())
-            worker.join();
         if (interrupter.joinable())
             interrupter.join();
     }
+};
 
-    void Detach()
+// The thread that runs one call after another. Shared with that thread, which a stuck
+// script may keep after the bridge has let go of it.
+struct TEmbeddedPython::ScriptWorker {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::shared_ptr<RunningCall> next; // handed over, not yet taken
+    bool retired = false;              // ends once its current call returns
+    std::atomic<bool> left{false};     // it no longer touches Python
+    std::thread thread;
+
+    void Hand(const std::shared_ptr<RunningCall>& call)
     {
-        if (worker.joinable())
-            worker.detach();
-        if (interrupter.joinable())
-            interrupter.detach();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            next = call;
+        }
+        changed.notify_one();
+    }
+
+    // The worker ends after its current call, if any. Without waitForEnd its thread is
+    // let go; with it (a worker without a call) the end is waited for.
+    void Retire(bool waitForEnd)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            retired = true;
+        }
+        changed.notify_one();
+        if (!thread.joinable())
+            return;
+        if (waitForEnd)
+            thread.join();
+        else
+            thread.detach();
+    }
+
+    // The next call, or null once retired.
+    std::shared_ptr<RunningCall> Take()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return next != nullptr || retired; });
+        std::shared_ptr<RunningCall> call = std::exchange(next, nullptr);
+        return retired ? nullptr : call;
     }
 };
 
+bool TEmbeddedPython::RunningCall::Ended() const
+{
+    return interrupterEnded && (!worker || worker->left);
+}
+
 namespace {
 
-// The worker's side of a call: its own thread state, the call, and the error printed
-// to the process's standard error as a call on the user-interface thread would.
-void RunCallOnWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call, PyObject* function,
-                     const std::string& first, const std::string& second)
+// One call with the worker's thread state, and the error printed to the process's
+// standard error as a call on the user-interface thread would.
+void RunCall(TEmbeddedPython::RunningCall& call, unsigned long threadId)
 {
-    const PyGILState_STATE gil = Python().PyGILState_Ensure();
-    call->pythonThreadId = Python().PyThread_get_thread_ident();
-    PyObject* arguments = Python().Py_BuildValue("(NN)", MakeText(first), MakeText(second));
-    PyObject* result = arguments != nullptr ? Python().PyObject_CallObject(function, arguments) : nullptr;
-    call->raised = result == nullptr;
+    call.pythonThreadId = threadId;
+    PyObject* arguments = Python().Py_BuildValue("(NN)", MakeText(call.first), MakeText(call.second));
+    PyObject* result = arguments != nullptr ? Python().PyObject_CallObject(call.function, arguments) : nullptr;
+    call.returned = true;
+    call.raised = result == nullptr;
     if (result != nullptr)
-        call->returnedText = TakeText(result, call->answer);
+        call.returnedText = TakeText(result, call.answer);
     if (Python().PyErr_Occurred() != nullptr) {
         // Printing a pending SystemExit would end the program.
         if (Python().PyErr_ExceptionMatches(*Python().PyExc_SystemExit))
@@ -201,8 +255,26 @@ void RunCallOnWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call, 
     }
     DecRef(result);
     DecRef(arguments);
+}
+
+// The worker's life: a thread state of its own, then each call handed to it, holding
+// the interpreter's lock only while a call runs. A new thread state per call costs
+// about as much as a small script; what a script leaves in it (context variables, a
+// trace hook) the embedder module clears.
+void RunWorker(const std::shared_ptr<TEmbeddedPython::ScriptWorker>& worker)
+{
+    const PyGILState_STATE gil = Python().PyGILState_Ensure();
+    const unsigned long threadId = Python().PyThread_get_thread_ident();
+    PyThreadState* state = Python().PyEval_SaveThread();
+    while (std::shared_ptr<TEmbeddedPython::RunningCall> call = worker->Take()) {
+        Python().PyEval_RestoreThread(state);
+        RunCall(*call, threadId);
+        state = Python().PyEval_SaveThread();
+        call->done->Finish();
+    }
+    Python().PyEval_RestoreThread(state);
     Python().PyGILState_Release(gil);
-    call->done->Finish();
+    worker->left = true;
 }
 
 // Raises KeyboardInterrupt in the worker. It waits for the interpreter's lock, which a
@@ -212,12 +284,14 @@ void InterruptWorker(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
     for (;;) {
         const PyGILState_STATE gil = Python().PyGILState_Ensure();
         const unsigned long id = call->pythonThreadId;
-        if (!call->done->Finished() && id != 0)
+        const bool returned = call->returned;
+        if (!returned && id != 0)
             Python().PyThreadState_SetAsyncExc(id, *Python().PyExc_KeyboardInterrupt);
         Python().PyGILState_Release(gil);
-        if (id != 0 || call->done->Finished())
+        // A worker retired before it took the call never will.
+        if (id != 0 || returned || call->worker->left)
             break;
-        // The worker has not taken its thread state yet.
+        // The worker has not taken the call yet.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     call->interrupterEnded = true;
@@ -453,6 +527,10 @@ void TEmbeddedPython::StopInterpreter()
 {
     if (m_stuck)
         return; // CPython cannot stop while a thread runs inside it
+    if (m_worker) {
+        m_worker->Retire(true); // idle: no call runs while the interpreter stops
+        m_worker.reset();
+    }
     if (m_handles->mainThread != nullptr) {
         Python().PyEval_RestoreThread(m_handles->mainThread);
         m_handles->mainThread = nullptr;
@@ -462,6 +540,7 @@ void TEmbeddedPython::StopInterpreter()
         Python().Py_FinalizeEx();
     }
     m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
+    m_workingFolder.clear();
     m_enabled = false;
 }
 
@@ -541,8 +620,9 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
         SetEmbeddedPythonEnabled(false);
     if (!SetEmbeddedPythonEnabled(true))
         return false;
-    if (!workingFolder.empty())
-        Communicate("SetWorkingFolder", workingFolder);
+    // The module keeps the folder for every later script until the interpreter stops.
+    if (!workingFolder.empty() && workingFolder != m_workingFolder)
+        m_workingFolder = CommunicateIsOk("SetWorkingFolder", workingFolder) ? workingFolder : std::string();
     static const CallReports reports = {
         "Failed to create argument 1 for invoking Python_Run_MvqEmbedderRunSimFunc.", false,
         "Failed to create argument 2 for invoking Python_Run_MvqEmbedderRunSimFunc.",
@@ -562,18 +642,31 @@ bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& firs
         m_reinitialise = true;
         return false;
     }
-    auto call = std::make_shared<RunningCall>();
+    if (!m_worker) {
+        m_worker = std::make_shared<ScriptWorker>();
+        m_worker->thread = std::thread(RunWorker, m_worker);
+    }
+    auto call = std::make_shared<RunningCall>(static_cast<PyObject*>(function), first, second);
+    call->worker = m_worker;
     m_call = call;
-    call->worker = std::thread(RunCallOnWorker, call, static_cast<PyObject*>(function), first, second);
+    m_worker->Hand(call);
     const bool ended = call->done->Wait();
     m_call.reset();
     if (!ended) {
         GiveUpOnCall(call);
         return false;
     }
-    // Neither thread can wait long now: the worker has left the interpreter and this
-    // thread holds none of it.
-    call->Join();
+    // The interrupter cannot wait long now: the worker has let go of the interpreter's
+    // lock, and this thread holds none of it.
+    const bool interrupted = call->interrupter.joinable();
+    call->JoinInterrupter();
+    if (interrupted) {
+        // An interruption sent as the script ended may still be pending in the
+        // worker's thread state, which only its end clears: the next script gets a
+        // new worker.
+        m_worker->Retire(true);
+        m_worker.reset();
+    }
     const bool success = call->returnedText;
     if (success)
         answer = call->answer;
@@ -599,7 +692,12 @@ void TEmbeddedPython::InterruptScript()
 
 void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
 {
-    call->Detach();
+    if (call->interrupter.joinable())
+        call->interrupter.detach();
+    // It leaves the interpreter once the script ends; the next start makes a new one.
+    call->worker->Retire(false);
+    if (m_worker == call->worker)
+        m_worker.reset();
     m_stuck = call;
     m_stopAfterCall = false;
     m_enabled = false;

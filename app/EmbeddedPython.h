@@ -6,17 +6,18 @@
 // (PythonLibrary) see the Python C API, which is loaded on the first start; its members
 // are called on the user-interface thread.
 //
-// A script runs on a worker thread of its own while the calling thread waits with its
-// events flowing (TWorkerWait), so the windows answer and Abort reaches
-// InterruptScript. The interruption raises KeyboardInterrupt inside the script; the
-// call then fails like any script that raised. A script that does not end within a
-// short grace after that (it catches the exception, or sits in a long C call) is given
-// up on: its worker is left inside the interpreter, which can then neither run another
-// script nor be stopped, since CPython cannot stop while a thread runs in it. Until
-// that script ends the bridge is off, says why, and a fresh start is refused; scripts
-// meanwhile run as python3 children (TScriptRunner). Once it ends, the next start
-// stops the old interpreter and begins a new one. At program end a script that is
-// still held is left to the end of the process.
+// Scripts run on a worker thread that the bridge keeps, with its Python thread state,
+// from one script to the next, while the calling thread waits with its events flowing
+// (TWorkerWait), so the windows answer and Abort reaches InterruptScript. The
+// interruption raises KeyboardInterrupt inside the script; the call then fails like any
+// script that raised. A script that does not end within a short grace after that (it
+// catches the exception, or sits in a long C call) is given up on: its worker is left
+// inside the interpreter, which can then neither run another script nor be stopped,
+// since CPython cannot stop while a thread runs in it. Until that script ends the
+// bridge is off, says why, and a fresh start is refused; scripts meanwhile run as
+// python3 children (TScriptRunner). Once it ends, its worker leaves the interpreter and
+// the next start stops the old interpreter and begins a new one with a new worker. At
+// program end a script that is still held is left to the end of the process.
 
 #include <memory>
 #include <string>
@@ -75,8 +76,10 @@ public:
     // The module search path the interpreter will use before its own path, in order.
     static std::string SearchPathPrefix(const std::string& home, const std::string& scriptsFolder);
 
-    // A call on a worker thread; defined with the bridge's code.
+    // A call on a worker thread, and the thread that runs call after call; defined
+    // with the bridge's code.
     struct RunningCall;
+    struct ScriptWorker;
 
 private:
     struct Handles;
@@ -112,8 +115,10 @@ private:
     std::unique_ptr<Handles> m_handles;
     bool m_enabled = false;
     bool m_reinitialise = false;
+    std::shared_ptr<ScriptWorker> m_worker; // runs the scripts of this interpreter start
     std::shared_ptr<RunningCall> m_call;  // the script running now
     std::shared_ptr<RunningCall> m_stuck; // the script given up on, while it runs
     bool m_stopAfterCall = false;         // a stop was asked for while a script ran
     std::string m_provenHome;             // the last home a separate start proved
+    std::string m_workingFolder;          // the folder the module runs scripts in
 };

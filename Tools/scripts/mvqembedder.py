@@ -17,6 +17,7 @@ A script runs in the working folder the program names with "SetWorkingFolder", t
 folder its child processes start in, and the previous folder comes back afterwards.
 """
 
+import contextvars
 import importlib.util
 import io
 import os
@@ -82,13 +83,33 @@ _collected = _Collected()
 _working_folder = None
 
 
+# The interpreter's own error handlers for its console streams in UTF-8 mode.
+_STDOUT_ERRORS = "surrogateescape"
+_STDERR_ERRORS = "backslashreplace"
+_streams = None  # stdout, stderr and the buffer under both, while still as made
+
+
+def _as_made(stream, errors, buffer):
+    try:
+        return (not stream.closed and stream.buffer is buffer and stream.encoding == "utf-8"
+                and stream.errors == errors and stream.write_through and not stream.line_buffering)
+    except (AttributeError, ValueError):  # detached
+        return False
+
+
 def _open_streams():
-    """Fresh streams for each run, so a script that closes its own harms no other."""
-    buffer = io.BufferedWriter(_Sink())
-    # The interpreter's own error handlers for its console streams in UTF-8 mode.
-    stdout = io.TextIOWrapper(buffer, encoding="utf-8", errors="surrogateescape", write_through=True)
-    stderr = io.TextIOWrapper(buffer, encoding="utf-8", errors="backslashreplace", write_through=True)
-    return stdout, stderr
+    """The streams for a run: the last run's while they are open and as they were
+    made (encoding, errors, buffering), else new ones, so a script that closes,
+    detaches or reconfigures its own harms no other.  A new set per run, and the old
+    set's finalizers, cost every call."""
+    global _streams
+    if (_streams is None or _streams[2].closed or not _as_made(_streams[0], _STDOUT_ERRORS, _streams[2])
+            or not _as_made(_streams[1], _STDERR_ERRORS, _streams[2])):
+        buffer = io.BufferedWriter(_Sink())
+        stdout = io.TextIOWrapper(buffer, encoding="utf-8", errors=_STDOUT_ERRORS, write_through=True)
+        stderr = io.TextIOWrapper(buffer, encoding="utf-8", errors=_STDERR_ERRORS, write_through=True)
+        _streams = (stdout, stderr, buffer)
+    return _streams[0], _streams[1]
 
 
 def _flush(*streams):
@@ -239,32 +260,34 @@ def _current_folder():
 _compiled = {}
 
 
-def _plain_source(program):
-    """The script file's bytes, or None when runpy has to look at it itself: a folder
-    or zip archive with a __main__.py, compiled code, or a file that cannot be read."""
+def _script_code(program):
+    """The compiled code of a plain script file, or None when runpy has to look at it
+    itself: a folder or zip archive with a __main__.py, compiled code, or a file that
+    cannot be read."""
     try:
         with io.open_code(program) as script:
             source = script.read()
     except OSError:
         return None
+    kept = _compiled.get(program)
+    if kept is not None and kept[0] == source:
+        return kept[1]  # these bytes were found plain when they were kept
     if source[:4] == importlib.util.MAGIC_NUMBER or zipfile.is_zipfile(io.BytesIO(source)):
         return None
-    return source
+    code = compile(source, program, "exec")
+    _compiled[program] = (source, code)
+    return code
 
 
 def _run_script_file(program):
     """runpy.run_path(program, run_name="__main__"), with the compile done once."""
-    source = _plain_source(program)
     run_code = getattr(runpy, "_run_module_code", None)
-    if source is None or run_code is None:
+    code = _script_code(program) if run_code is not None else None
+    if code is None:
         runpy.run_path(program, run_name="__main__")
         return
-    kept = _compiled.get(program)
-    if kept is None or kept[0] != source:
-        kept = (source, compile(source, program, "exec"))
-        _compiled[program] = kept
     # The same module, globals and sys.argv[0] handling as run_path gives a plain file.
-    run_code(kept[1], None, "__main__", pkg_name="", script_name=program)
+    run_code(code, None, "__main__", pkg_name="", script_name=program)
 
 
 def MvqGlobalCi_RunSimScriptFunc(program, arguments):
@@ -279,7 +302,10 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     try:
         if _working_folder:
             os.chdir(_working_folder)
-        _run_script_file(program)
+        # The program runs script after script on one thread: each gets the empty
+        # context a thread of its own would start with (the decimal context, other
+        # context variables), and no trace or profile hook is handed on.
+        contextvars.Context().run(_run_script_file, program)
     except SystemExit as stop:
         failure = _exit_failure(stop.code)
         _flush(sys.stdout, sys.stderr)
@@ -291,6 +317,8 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
         _collected.add(traceback.format_exc().encode("utf-8", "backslashreplace"))
         raise
     finally:
+        sys.settrace(None)
+        sys.setprofile(None)
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
         if folder is not None:

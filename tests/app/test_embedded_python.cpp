@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 std::string ScriptArguments(const TempFolder& temp, const std::string& before = "")
@@ -165,6 +168,65 @@ TEST(EmbeddedPython, AScriptRunsAsMainAndARunAfterAnEditRunsTheNewText)
         ASSERT_TRUE(python.RunEmbeddedScript(temp.file("main.py"), "", output, temp.file("work")));
         EXPECT_EQ(temp.read("work/seen.txt"), std::string("__main__ True ") + (text == edited ? "two" : "one"));
     }
+}
+
+// The streams a script gets may be the last run's; whatever a script does to its own,
+// the next one prints as on a console.
+TEST(EmbeddedPython, AScriptThatHarmsItsStreamsHarmsNoLaterScript)
+{
+    TempFolder temp;
+    temp.write("prints.py", "import sys\nprint('out caf\\u00e9')\nprint('err', file=sys.stderr)\n"
+                            "sys.stdout.buffer.write(b'bytes\\n')\nprint(sys.stdout.encoding, sys.stdout.errors, "
+                            "sys.stderr.errors, sys.stdout.line_buffering)\n");
+    const std::string expected = "out caf\xc3\xa9\nerr\nbytes\nutf-8 surrogateescape backslashreplace False\n";
+    const std::vector<std::string> harms = {
+        "sys.stdout.close()",
+        "sys.stderr.close()",
+        "sys.stdout.buffer.close()",
+        "sys.stdout.detach()",
+        "sys.stderr.detach()",
+        "sys.stdout.reconfigure(errors='strict')",
+        "sys.stderr.reconfigure(line_buffering=True)",
+        "sys.stdout.reconfigure(write_through=False)",
+        "sys.stdout.reconfigure(encoding='latin-1')",
+    };
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("prints.py"), "", output));
+    EXPECT_EQ(python.TakeEmbeddedOutput(), expected);
+    for (const std::string& harm : harms) {
+        SCOPED_TRACE(harm);
+        temp.write("harms.py", "import sys\n" + harm + "\n");
+        ASSERT_TRUE(python.RunEmbeddedScript(temp.file("harms.py"), "", output));
+        python.TakeEmbeddedOutput();
+        ASSERT_TRUE(python.RunEmbeddedScript(temp.file("prints.py"), "", output));
+        EXPECT_EQ(python.TakeEmbeddedOutput(), expected);
+    }
+}
+
+// Scripts run one after another on one kept thread; what a thread of its own would
+// have dropped at its end stays with no later script, and a hook left behind sends no
+// later run into a loop.
+TEST(EmbeddedPython, AScriptLeavesNoThreadStateToTheNext)
+{
+    TempFolder temp;
+    temp.write("sets.py", "import contextvars, decimal, sys\ndecimal.getcontext().prec = 5\n"
+                          "contextvars.ContextVar('mv_probe').set('left')\n"
+                          "sys.setprofile(lambda *a: None)\nsys.settrace(lambda *a: None)\n");
+    temp.write("reads.py", "import contextvars, decimal, sys\n"
+                           "print(decimal.getcontext().prec, len(contextvars.copy_context()), sys.getprofile(), "
+                           "sys.gettrace())\n");
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("reads.py"), "", output));
+    const std::string fresh = python.TakeEmbeddedOutput();
+    EXPECT_EQ(fresh.substr(0, 3), "28 ");
+    EXPECT_NE(fresh.find(" None None\n"), std::string::npos) << fresh;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("sets.py"), "", output));
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("reads.py"), "", output));
+    EXPECT_EQ(python.TakeEmbeddedOutput(), fresh);
 }
 
 TEST(EmbeddedPython, ARemovedCurrentFolderDoesNotFailTheScript)

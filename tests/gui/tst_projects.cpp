@@ -104,14 +104,6 @@ private:
     QStringList m_answers;
 };
 
-QAction* FileItem(TMainForm& form, const char* name)
-{
-    for (QAction* action : form.FileMenu->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
-}
-
 // False when the user could not choose the item.
 bool Choose(QAction* item)
 {

@@ -3,6 +3,9 @@
 // the Run button, then linked output in every output view. Nothing is answered: any
 // window that asks something fails the test.
 
+#include <memory>
+#include <optional>
+
 #include <QtTest>
 
 #include <QCheckBox>
@@ -76,14 +79,12 @@ private:
 
 QString PageHtml(QWebEngineView* view)
 {
-    QString html;
-    bool answered = false;
-    view->page()->toHtml([&html, &answered](const QString& text) {
-        html = text;
-        answered = true;
-    });
-    QTest::qWaitFor([&answered] { return answered; }, 10000);
-    return html;
+    // Shared with the callback, which may still come after a wait that gave up.
+    auto answer = std::make_shared<std::optional<QString>>();
+    view->page()->toHtml([answer](const QString& text) { *answer = text; });
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+        return QString();
+    return **answer;
 }
 
 QString FileText(const QString& path)

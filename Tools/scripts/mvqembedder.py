@@ -109,6 +109,11 @@ def _open_streams():
         stdout = io.TextIOWrapper(buffer, encoding="utf-8", errors=_STDOUT_ERRORS, write_through=True)
         stderr = io.TextIOWrapper(buffer, encoding="utf-8", errors=_STDERR_ERRORS, write_through=True)
         _streams = (stdout, stderr, buffer)
+    else:
+        # The one setting a stream does not show: a script's own line ending would
+        # otherwise end every later script's lines.
+        for stream in _streams[:2]:
+            stream.reconfigure(newline=None)
     return _streams[0], _streams[1]
 
 

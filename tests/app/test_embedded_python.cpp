@@ -189,6 +189,8 @@ TEST(EmbeddedPython, AScriptThatHarmsItsStreamsHarmsNoLaterScript)
         "sys.stderr.reconfigure(line_buffering=True)",
         "sys.stdout.reconfigure(write_through=False)",
         "sys.stdout.reconfigure(encoding='latin-1')",
+        "sys.stdout.reconfigure(newline='\\r\\n')",
+        "sys.stderr.reconfigure(newline='\\r')",
     };
     RecordingEmbeddedHost host;
     TEmbeddedPython python(host);

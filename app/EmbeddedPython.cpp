@@ -235,7 +235,7 @@ bool TEmbeddedPython::RunningCall::Ended() const
 
 namespace {
 
-// One call with the worker's thread state, and the error printed to the process's
+// One call with the call's own thread state, and the error printed to the process's
 // standard error as a call on the user-interface thread would.
 void RunCall(TEmbeddedPython::RunningCall& call, unsigned long threadId)
 {
@@ -257,23 +257,19 @@ void RunCall(TEmbeddedPython::RunningCall& call, unsigned long threadId)
     DecRef(arguments);
 }
 
-// The worker's life: a thread state of its own, then each call handed to it, holding
-// the interpreter's lock only while a call runs. A new thread state per call costs
-// about as much as a small script; what a script leaves in it (context variables, a
-// trace hook) the embedder module clears.
+// The worker's life: each call handed to it, with a Python thread state made for that
+// call alone, as a thread of its own per script had. Thread-local data (an event loop
+// set by asyncio, a threading.local in an imported module) and an interruption that
+// arrived as the script ended go with it, so no script inherits them from the one
+// before; the lock is held only while a call runs.
 void RunWorker(const std::shared_ptr<TEmbeddedPython::ScriptWorker>& worker)
 {
-    const PyGILState_STATE gil = Python().PyGILState_Ensure();
-    const unsigned long threadId = Python().PyThread_get_thread_ident();
-    PyThreadState* state = Python().PyEval_SaveThread();
     while (std::shared_ptr<TEmbeddedPython::RunningCall> call = worker->Take()) {
-        Python().PyEval_RestoreThread(state);
-        RunCall(*call, threadId);
-        state = Python().PyEval_SaveThread();
+        const PyGILState_STATE gil = Python().PyGILState_Ensure();
+        RunCall(*call, Python().PyThread_get_thread_ident());
+        Python().PyGILState_Release(gil);
         call->done->Finish();
     }
-    Python().PyEval_RestoreThread(state);
-    Python().PyGILState_Release(gil);
     worker->left = true;
 }
 
@@ -658,15 +654,7 @@ bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& firs
     }
     // The interrupter cannot wait long now: the worker has let go of the interpreter's
     // lock, and this thread holds none of it.
-    const bool interrupted = call->interrupter.joinable();
     call->JoinInterrupter();
-    if (interrupted) {
-        // An interruption sent as the script ended may still be pending in the
-        // worker's thread state, which only its end clears: the next script gets a
-        // new worker.
-        m_worker->Retire(true);
-        m_worker.reset();
-    }
     const bool success = call->returnedText;
     if (success)
         answer = call->answer;

@@ -6,12 +6,13 @@
 // (PythonLibrary) see the Python C API, which is loaded on the first start; its members
 // are called on the user-interface thread.
 //
-// Scripts run on a worker thread that the bridge keeps, with its Python thread state,
-// from one script to the next, while the calling thread waits with its events flowing
-// (TWorkerWait), so the windows answer and Abort reaches InterruptScript. The
-// interruption raises KeyboardInterrupt inside the script; the call then fails like any
-// script that raised. A script that does not end within a short grace after that (it
-// catches the exception, or sits in a long C call) is given up on: its worker is left
+// Scripts run on a worker thread that the bridge keeps from one script to the next,
+// each with a Python thread state of its own, while the calling thread waits with its
+// events flowing (TWorkerWait), so the windows answer and Abort reaches
+// InterruptScript. The interruption raises KeyboardInterrupt inside the script; the
+// call then fails like any script that raised. A script that does not end within a
+// short grace after that (it catches the exception, or sits in a long C call) is given
+// up on: its worker is left
 // inside the interpreter, which can then neither run another script nor be stopped,
 // since CPython cannot stop while a thread runs in it. Until that script ends the
 // bridge is off, says why, and a fresh start is refused; scripts meanwhile run as

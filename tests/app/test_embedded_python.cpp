@@ -213,19 +213,21 @@ TEST(EmbeddedPython, AScriptThatHarmsItsStreamsHarmsNoLaterScript)
 TEST(EmbeddedPython, AScriptLeavesNoThreadStateToTheNext)
 {
     TempFolder temp;
-    temp.write("sets.py", "import contextvars, decimal, sys\ndecimal.getcontext().prec = 5\n"
-                          "contextvars.ContextVar('mv_probe').set('left')\n"
+    // A module both scripts import keeps a thread-local value, as asyncio keeps its loop.
+    temp.write("shared_box.py", "import threading\nbox = threading.local()\n");
+    temp.write("sets.py", "import contextvars, decimal, sys, shared_box\ndecimal.getcontext().prec = 5\n"
+                          "contextvars.ContextVar('mv_probe').set('left')\nshared_box.box.value = 'left'\n"
                           "sys.setprofile(lambda *a: None)\nsys.settrace(lambda *a: None)\n");
-    temp.write("reads.py", "import contextvars, decimal, sys\n"
-                           "print(decimal.getcontext().prec, len(contextvars.copy_context()), sys.getprofile(), "
-                           "sys.gettrace())\n");
+    temp.write("reads.py", "import contextvars, decimal, sys, shared_box\n"
+                           "print(decimal.getcontext().prec, len(contextvars.copy_context()), "
+                           "getattr(shared_box.box, 'value', None), sys.getprofile(), sys.gettrace())\n");
     RecordingEmbeddedHost host;
     TEmbeddedPython python(host);
     std::string output;
     ASSERT_TRUE(python.RunEmbeddedScript(temp.file("reads.py"), "", output));
     const std::string fresh = python.TakeEmbeddedOutput();
     EXPECT_EQ(fresh.substr(0, 3), "28 ");
-    EXPECT_NE(fresh.find(" None None\n"), std::string::npos) << fresh;
+    EXPECT_NE(fresh.find(" None None None\n"), std::string::npos) << fresh;
     ASSERT_TRUE(python.RunEmbeddedScript(temp.file("sets.py"), "", output));
     ASSERT_TRUE(python.RunEmbeddedScript(temp.file("reads.py"), "", output));
     EXPECT_EQ(python.TakeEmbeddedOutput(), fresh);

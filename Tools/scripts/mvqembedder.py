@@ -17,7 +17,6 @@ A script runs in the working folder the program names with "SetWorkingFolder", t
 folder its child processes start in, and the previous folder comes back afterwards.
 """
 
-import contextvars
 import importlib.util
 import io
 import os
@@ -307,10 +306,7 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     try:
         if _working_folder:
             os.chdir(_working_folder)
-        # The program runs script after script on one thread: each gets the empty
-        # context a thread of its own would start with (the decimal context, other
-        # context variables), and no trace or profile hook is handed on.
-        contextvars.Context().run(_run_script_file, program)
+        _run_script_file(program)
     except SystemExit as stop:
         failure = _exit_failure(stop.code)
         _flush(sys.stdout, sys.stderr)
@@ -322,8 +318,6 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
         _collected.add(traceback.format_exc().encode("utf-8", "backslashreplace"))
         raise
     finally:
-        sys.settrace(None)
-        sys.setprofile(None)
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
         if folder is not None:

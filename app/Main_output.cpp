@@ -114,8 +114,11 @@ std::string TMainForm::ConvertOutputToHtmlUtf8(const std::string& output, const 
         success = false;
         return {};
     }
+    // A converter's bytes that are no UTF-8 reach the source view and the preview file
+    // repaired alike, as the script's own output does.
+    std::string repaired;
     std::string html = Std(HtmlWithFormatComment(QString::fromStdString(format), QString()));
-    html += converted;
+    html += ValidUtf8(converted, repaired);
     AdvMemo_OutputHtmlSource->setPlainText(QString::fromStdString(html));
     return html;
 }

@@ -9,6 +9,7 @@
 
 #include "Kvutils_qzu.h"
 #include "UpdateDownloader.h"
+#include "UpdateDownloaderModule.h"
 #include "UpdateNoticeDialog.h"
 
 namespace {
@@ -26,7 +27,7 @@ QString FromStd(const std::string& text)
 class TWorkerHost : public TUpdateCheckHost
 {
 public:
-    TWorkerHost(TQtUrlDownloader& downloader, QObject* receiver, QPointer<QWidget> owner)
+    TWorkerHost(TUpdateDownloader& downloader, QObject* receiver, QPointer<QWidget> owner)
         : m_downloader(downloader)
         , m_receiver(receiver)
         , m_owner(std::move(owner))
@@ -71,7 +72,7 @@ public:
     }
 
 private:
-    TQtUrlDownloader& m_downloader;
+    TUpdateDownloader& m_downloader;
     QObject* m_receiver;
     QPointer<QWidget> m_owner;
 };
@@ -94,15 +95,15 @@ TUpdateCheckRunner::~TUpdateCheckRunner()
 void TUpdateCheckRunner::Start(const std::string& name, const std::string& scanFolder, const std::string& flags)
 {
     auto check = std::make_unique<TRunningCheck>();
-    check->downloader = std::make_unique<TQtUrlDownloader>(CheckDeadlineMs);
-    TQtUrlDownloader* downloader = check->downloader.get();
+    // Made here, so closing the program can abort it; the network module is loaded on
+    // the worker, at the check's first download, and its requests wait there.
+    check->downloader = CreateUpdateDownloader(CheckDeadlineMs);
+    TUpdateDownloader* downloader = check->downloader.get();
     QPointer<QWidget> owner(m_owner);
     check->thread = QThread::create([downloader, receiver = this, owner, name, scanFolder, flags]() {
         TWorkerHost host(*downloader, receiver, owner);
         LaunchUpdateCheck(name, host, scanFolder, "", flags, "a", false);
     });
-    // The downloader's requests wait in the worker's own event loop.
-    downloader->moveToThread(check->thread);
     QThread* thread = check->thread;
     connect(thread, &QThread::finished, this, [this, thread]() { Finish(thread); });
     m_running.push_back(std::move(check));

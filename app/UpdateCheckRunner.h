@@ -13,7 +13,7 @@
 
 class QThread;
 class QWidget;
-class TQtUrlDownloader;
+class TUpdateDownloader;
 
 class TUpdateCheckRunner : public QObject
 {
@@ -34,7 +34,7 @@ public:
 private:
     struct TRunningCheck {
         QThread* thread = nullptr;
-        std::unique_ptr<TQtUrlDownloader> downloader;
+        std::unique_ptr<TUpdateDownloader> downloader;
     };
     void Finish(QThread* thread);
 

@@ -1,37 +1,33 @@
 #pragma once
 
-// The update check's downloads over Qt Network: each request waits in a local event
-// loop of the calling thread, with a timeout per request, an overall deadline for
-// every request the object makes, a size cap applied while the body arrives, and
-// HTTP redirects followed only to http or https and never from https to http.
+// The update check's downloads come from a module of its own that the program loads
+// when a check first downloads. The network library and what it brings along (proxy,
+// Kerberos and compression libraries) then cost nothing at a start that downloads
+// nothing, and are loaded on the check's own thread when one does.
 
-#include <atomic>
+#include <memory>
 
-#include <QDeadlineTimer>
-#include <QObject>
+#include <QtPlugin>
 
 #include "QzuDownloader.h"
 
-class QEventLoop;
-
-class TQtUrlDownloader : public QObject, public TQzuDownloader
+// One check's downloads: each request waits in an event loop of the thread that made
+// the downloader, within a timeout per request and an overall deadline.
+class TUpdateDownloader : public TQzuDownloader
 {
-    Q_OBJECT
-
 public:
-    // overallDeadlineMs bounds all requests together, from construction on.
-    explicit TQtUrlDownloader(int overallDeadlineMs = 60000);
-
-    TQzuDownload Download(const std::string& url, const TQzuDownloadLimits& limits) override;
-
     // May be called from any thread: the running request ends at once and no new
     // one starts.
-    void Abort();
-
-private:
-    void EndWaiting();
-
-    QDeadlineTimer m_deadline;
-    std::atomic<bool> m_aborted{false};
-    QEventLoop* m_loop = nullptr;
+    virtual void Abort() = 0;
 };
+
+class TUpdateDownloaderFactory
+{
+public:
+    virtual ~TUpdateDownloaderFactory() = default;
+    // overallDeadlineMs bounds all requests of the downloader together, from now on.
+    virtual std::unique_ptr<TUpdateDownloader> CreateUpdateDownloader(int overallDeadlineMs) = 0;
+};
+
+#define MorvantaUpdateDownloaderFactory_iid "org.morvanta.UpdateDownloaderFactory/1"
+Q_DECLARE_INTERFACE(TUpdateDownloaderFactory, MorvantaUpdateDownloaderFactory_iid)

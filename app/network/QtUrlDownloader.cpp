@@ -1,4 +1,4 @@
-#include "UpdateDownloader.h"
+#include "QtUrlDownloader.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

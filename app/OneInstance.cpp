@@ -1,17 +1,16 @@
 #include "OneInstance.h"
 
-#include <memory>
+#include <functional>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QLocalServer>
 #include <QDeadlineTimer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-
-#include "InstanceMessages.h"
 
 namespace {
 
@@ -20,6 +19,10 @@ constexpr int PeerTimeoutMs = 5000;
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ConnectAttempts = 10;
 constexpr int MaxPendingPeers = 8;
+// The running copy answers from its event loop: a peer that does not take the few
+// bytes of the answer at once is not waited for.
+constexpr int AnswerTimeoutMs = 100;
+constexpr int ReadChunkBytes = 16 * 1024;
 
 QByteArray AcknowledgementFrame()
 {
@@ -31,14 +34,16 @@ QByteArray AcknowledgementFrame()
 // Waits for the running copy's acknowledgement. The socket accepts a connection as
 // soon as the copy listens, even while that copy hangs and reads nothing, so only
 // the answer proves that the message arrived.
-bool WaitForAcknowledgement(QLocalSocket& socket)
+bool WaitForAcknowledgement(int fd)
 {
-    QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
+    const QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
     TInstanceFrameReader reader;
+    QByteArray bytes;
     while (!deadline.hasExpired()) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        if (ReadFromLocalSocket(fd, ReadChunkBytes, static_cast<int>(deadline.remainingTime()), bytes) !=
+            TLocalRead::Data)
             return false;
-        switch (reader.Append(socket.readAll())) {
+        switch (reader.Append(bytes)) {
         case TInstanceFrameReader::State::NeedMore:
             continue;
         case TInstanceFrameReader::State::Refused:
@@ -55,24 +60,91 @@ bool WaitForAcknowledgement(QLocalSocket& socket)
 bool SendFrame(const QString& socketPath, const QByteArray& frame)
 {
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath);
-        // The running copy may hold the lock a moment before it listens.
-        if (!socket.waitForConnected(ConnectTimeoutMs)) {
+        const TLocalSocketFd socket = ConnectToLocalSocket(socketPath);
+        // The running copy may hold the lock a moment before it listens, or have
+        // a full queue of connections.
+        if (!socket.IsOpen()) {
             QThread::msleep(100);
             continue;
         }
-        socket.write(frame);
-        while (socket.bytesToWrite() > 0) {
-            if (!socket.waitForBytesWritten(ConnectTimeoutMs))
-                return false;
-        }
-        const bool acknowledged = WaitForAcknowledgement(socket);
-        socket.abort();
-        return acknowledged;
+        return SendAllWithin(socket.Get(), frame, ConnectTimeoutMs) && WaitForAcknowledgement(socket.Get());
     }
     return false;
 }
+
+// One connected peer of the running copy: its bytes are gathered until a whole
+// message has come, which is acknowledged and handed on; anything else, and a peer
+// that stays silent, is dropped.
+class TInstancePeer : public QObject
+{
+public:
+    TInstancePeer(TLocalSocketFd socket, std::function<void(const TInstanceMessage&)> onMessage, QObject* parent)
+        : QObject(parent)
+        , m_socket(std::move(socket))
+        , m_onMessage(std::move(onMessage))
+        , m_readable(new QSocketNotifier(m_socket.Get(), QSocketNotifier::Read, this))
+    {
+        connect(m_readable, &QSocketNotifier::activated, this, &TInstancePeer::ReadWaitingBytes);
+        QTimer::singleShot(PeerTimeoutMs, this, &TInstancePeer::Drop);
+    }
+
+private:
+    void ReadWaitingBytes()
+    {
+        QByteArray bytes;
+        for (;;) {
+            switch (ReadFromLocalSocket(m_socket.Get(), ReadChunkBytes, 0, bytes)) {
+            case TLocalRead::Nothing:
+                return;
+            case TLocalRead::Closed:
+                Drop();
+                return;
+            case TLocalRead::Data:
+                break;
+            }
+            switch (m_reader.Append(bytes)) {
+            case TInstanceFrameReader::State::NeedMore:
+                continue;
+            case TInstanceFrameReader::State::Refused:
+                Drop();
+                return;
+            case TInstanceFrameReader::State::Complete:
+                TakeMessage();
+                return;
+            }
+        }
+    }
+
+    void TakeMessage()
+    {
+        const auto message = DecodeInstancePayload(m_reader.payload());
+        if (!message || message->kind == TInstanceMessage::Acknowledgement) {
+            Drop();
+            return;
+        }
+        // Answered and closed before the message is acted on: a close request may
+        // end this program before the event loop runs again.
+        SendAllWithin(m_socket.Get(), AcknowledgementFrame(), AnswerTimeoutMs);
+        const auto onMessage = m_onMessage;
+        Drop();
+        onMessage(*message);
+    }
+
+    void Drop()
+    {
+        if (!m_socket.IsOpen())
+            return;
+        // The notifier lets go of the descriptor before it is closed.
+        m_readable->setEnabled(false);
+        m_socket.Close();
+        deleteLater();
+    }
+
+    TLocalSocketFd m_socket;
+    std::function<void(const TInstanceMessage&)> m_onMessage;
+    QSocketNotifier* m_readable;
+    TInstanceFrameReader m_reader;
+};
 
 } // namespace
 
@@ -97,8 +169,12 @@ TOneInstance::TOneInstance(const QString& semaphoreAppName, QObject* parent)
 
 TOneInstance::~TOneInstance()
 {
-    if (m_server != nullptr)
-        m_server->close();
+    if (!m_listening.IsOpen())
+        return;
+    // The lock is still held here, so the socket file is this copy's own.
+    m_listenNotifier->setEnabled(false);
+    m_listening.Close();
+    QFile::remove(SocketPath());
 }
 
 QString TOneInstance::RuntimeFolder()
@@ -121,13 +197,12 @@ bool TOneInstance::Claim()
     if (!m_lock.tryLock(0))
         return false;
     // We hold the lock, so a socket file left behind belongs to a copy that died.
-    QLocalServer::removeServer(SocketPath());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    m_server->setMaxPendingConnections(MaxPendingPeers);
-    connect(m_server, &QLocalServer::newConnection, this, &TOneInstance::AcceptConnections);
-    if (!m_server->listen(SocketPath()))
-        m_listenError = m_server->errorString();
+    QFile::remove(SocketPath());
+    m_listening = ListenOnLocalSocket(SocketPath(), MaxPendingPeers, m_listenError);
+    if (m_listening.IsOpen()) {
+        m_listenNotifier = new QSocketNotifier(m_listening.Get(), QSocketNotifier::Read, this);
+        connect(m_listenNotifier, &QSocketNotifier::activated, this, &TOneInstance::AcceptConnections);
+    }
     return true;
 }
 
@@ -167,44 +242,18 @@ bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint
 
 void TOneInstance::AcceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerIsCurrentUser(socket->socketDescriptor())) {
-            socket->abort();
-            socket->deleteLater();
+    for (TLocalSocketFd peer = AcceptLocalConnection(m_listening.Get()); peer.IsOpen();
+         peer = AcceptLocalConnection(m_listening.Get())) {
+        if (!PeerIsCurrentUser(peer.Get()))
             continue;
-        }
-        socket->setReadBufferSize(MaxInstancePayload + 8);
-        auto reader = std::make_shared<TInstanceFrameReader>();
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
-            switch (reader->Append(socket->readAll())) {
-            case TInstanceFrameReader::State::NeedMore:
-                return;
-            case TInstanceFrameReader::State::Refused:
-                break;
-            case TInstanceFrameReader::State::Complete:
-                if (const auto message = DecodeInstancePayload(reader->payload());
-                    message && message->kind != TInstanceMessage::Acknowledgement) {
-                    // Answered before the message is acted on: a close request may
-                    // end this program before the event loop runs again.
-                    socket->disconnect(this);
-                    socket->write(AcknowledgementFrame());
-                    socket->flush();
-                    socket->disconnectFromServer();
-                    if (message->kind == TInstanceMessage::Parameters)
-                        emit OnInstanceStarted(message->parameters);
-                    else
-                        emit OnCloseRequest(message->message, message->wParam, message->lParam);
-                    return;
-                }
-                break;
-            }
-            socket->abort();
-            socket->deleteLater();
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(PeerTimeoutMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
+        new TInstancePeer(std::move(peer), [this](const TInstanceMessage& message) { TakeMessage(message); }, this);
     }
+}
+
+void TOneInstance::TakeMessage(const TInstanceMessage& message)
+{
+    if (message.kind == TInstanceMessage::Parameters)
+        emit OnInstanceStarted(message.parameters);
+    else
+        emit OnCloseRequest(message.message, message.wParam, message.lParam);
 }

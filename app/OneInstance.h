@@ -10,7 +10,10 @@
 #include <QObject>
 #include <QStringList>
 
-class QLocalServer;
+#include "InstanceMessages.h"
+#include "LocalSockets.h"
+
+class QSocketNotifier;
 
 class TOneInstance : public QObject
 {
@@ -54,9 +57,11 @@ signals:
 
 private:
     void AcceptConnections();
+    void TakeMessage(const TInstanceMessage& message);
 
     QLockFile m_lock;
-    QLocalServer* m_server = nullptr;
+    TLocalSocketFd m_listening;
+    QSocketNotifier* m_listenNotifier = nullptr;
     QString m_listenError;
 };
 

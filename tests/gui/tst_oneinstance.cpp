@@ -85,6 +85,50 @@ private slots:
         QTRY_COMPARE(requests.size(), 1);
     }
 
+    // A frame may arrive in pieces; the answer comes only once it is whole.
+    void aFrameInPiecesIsAcknowledgedWhenWhole()
+    {
+        TOneInstance running(UniqueName("pieces"));
+        QVERIFY(running.Claim());
+        QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
+        TInstanceMessage request;
+        request.kind = TInstanceMessage::CloseRequest;
+        request.message = 16;
+        const QByteArray frame = EncodeInstanceFrame(request);
+
+        QLocalSocket peer;
+        peer.connectToServer(running.SocketPath());
+        QVERIFY(peer.waitForConnected(1000));
+        for (qsizetype at = 0; at < frame.size(); at += 3) {
+            peer.write(frame.mid(at, 3));
+            QVERIFY(peer.waitForBytesWritten(1000));
+            QTest::qWait(5);
+            if (at + 3 < frame.size())
+                QCOMPARE(requests.size(), 0);
+        }
+        QTRY_COMPARE(requests.size(), 1);
+        QTRY_VERIFY(peer.bytesAvailable() > 0 || peer.state() == QLocalSocket::UnconnectedState);
+        TInstanceFrameReader answer;
+        QCOMPARE(answer.Append(peer.readAll()), TInstanceFrameReader::State::Complete);
+        QCOMPARE(DecodeInstancePayload(answer.payload())->kind, TInstanceMessage::Acknowledgement);
+    }
+
+    void theSocketFileGoesWithTheCopyThatMadeIt()
+    {
+        const QString name = UniqueName("ends");
+        QString socketPath;
+        {
+            TOneInstance first(name);
+            QVERIFY(first.Claim());
+            socketPath = first.SocketPath();
+            QVERIFY(QFileInfo::exists(socketPath));
+        }
+        QVERIFY(!QFileInfo::exists(socketPath));
+        TOneInstance next(name);
+        QVERIFY(next.Claim());
+        QVERIFY(next.ListenError().isEmpty());
+    }
+
     void aStaleSocketFileIsReplaced()
     {
         const QString name = UniqueName("stale");

@@ -14,6 +14,7 @@
 #include "ScopedEnvironment.h"
 #include "TempFolder.h"
 #include "UpdateCheckRunner.h"
+#include "UpdateDownloaderModule.h"
 #include "UpdateNoticeDialog.h"
 
 namespace {
@@ -91,6 +92,7 @@ private slots:
     {
         while (TUpdateNoticeDialog* notice = OpenNotice())
             delete notice;
+        OverrideUpdateDownloaderModuleFolderForTesting(qEnvironmentVariable("MV_PROGRAM_DIR"));
     }
 
     void theNoticeShowsItsTextsPlainAndOnlyItsPages_data()
@@ -232,6 +234,30 @@ private slots:
         box->accept();
         // Start-up also left the updater the program's folder.
         QCOMPARE(QString::fromStdString(setUp.RedirectFileText()), qEnvironmentVariable("MV_PROGRAM_DIR"));
+    }
+
+    // A program folder that lost its network module: the check ends as on a failed
+    // download and says so, and the program goes on.
+    void theMenuCheckWithoutTheNetworkModuleReportsAFailedDownload()
+    {
+        LocalHttpServer server;
+        server.routes["/v.txt"].body = "<Program_Version>9.0</Program_Version>\r\n";
+        CheckSetUp setUp(server);
+        TempFolder withoutModules;
+        OverrideUpdateDownloaderModuleFolderForTesting(QString::fromStdString(withoutModules.path()));
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.OptionsForm->CheckBoxCheckUpdatesStartup->setChecked(false);
+        form.StartUp();
+        form.show();
+        form.UpdateCheckItem->trigger();
+        QTRY_VERIFY(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning());
+        TUpdateNoticeDialog* shown = nullptr;
+        QTRY_VERIFY((shown = OpenNotice()) != nullptr);
+        const QString failed = QStringLiteral("Could not download internet version file for Morvanta at ") +
+                               server.Url(QStringLiteral("/v.txt"));
+        QVERIFY2(shown->LabelMessage->text().startsWith(failed), qPrintable(shown->LabelMessage->text()));
+        QCOMPARE(server.requestCount, 0);
     }
 };
 

@@ -11,8 +11,8 @@
 
 #include "QzuDownloader.h"
 
-// One check's downloads: each request waits in an event loop of the thread that made
-// the downloader, within a timeout per request and an overall deadline.
+// One check's downloads, all on one thread: each request waits in an event loop of
+// that thread, within a timeout per request and an overall deadline.
 class TUpdateDownloader : public TQzuDownloader
 {
 public:
@@ -26,6 +26,7 @@ class TUpdateDownloaderFactory
 public:
     virtual ~TUpdateDownloaderFactory() = default;
     // overallDeadlineMs bounds all requests of the downloader together, from now on.
+    // Its downloads run on the thread that calls this.
     virtual std::unique_ptr<TUpdateDownloader> CreateUpdateDownloader(int overallDeadlineMs) = 0;
 };
 

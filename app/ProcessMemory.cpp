@@ -1,6 +1,10 @@
 #include "ProcessMemory.h"
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace {
 
@@ -9,6 +13,38 @@ namespace {
 constexpr int kKeptFreeBytes = 64 << 20;
 // Blocks from this size on get pages of their own, which go back when freed.
 constexpr int kOwnPagesFrom = 32 << 20;
+// The heap's first stretch, reserved at once. It stays below the size from which
+// blocks get pages of their own, so that freeing it leaves it in the heap.
+constexpr std::size_t kHugeHeapBytes = 24 << 20;
+constexpr std::uintptr_t kHugePageBytes = 2 << 20;
+
+// The kernel maps a huge page only at a boundary of its size.
+std::uintptr_t HugePageBoundaryAtOrAbove(std::uintptr_t address)
+{
+    return (address + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+}
+
+std::uintptr_t HugePageBoundaryAtOrBelow(std::uintptr_t address)
+{
+    return address & ~(kHugePageBytes - 1);
+}
+
+// Grows the heap by its first stretch and asks for transparent huge pages there.
+// Where the system grants them on request, the first touch of 2 MB costs one page
+// fault instead of 512: the window's widgets and its first picture come from here.
+// Where it does not, nothing changes; the stretch costs address space only.
+void AskForHugePagesInHeapStart()
+{
+    void* block = std::malloc(kHugeHeapBytes);
+    if (block == nullptr)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t begin = HugePageBoundaryAtOrAbove(start);
+    const std::uintptr_t end = HugePageBoundaryAtOrBelow(start + kHugeHeapBytes);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
+}
 
 } // namespace
 
@@ -17,4 +53,5 @@ void KeepFreedMemoryForReuse()
     // Setting either turns off the allocator's own sliding thresholds.
     mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
     mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
+    AskForHugePagesInHeapStart();
 }

@@ -98,12 +98,14 @@ TLocalSocketFd ListenOnLocalSocket(const QString& path, int backlog, QString& er
     return socket;
 }
 
-TLocalSocketFd AcceptLocalConnection(int listeningFd)
+TLocalSocketFd AcceptLocalConnection(int listeningFd, bool& outOfResources)
 {
     for (;;) {
         const int fd = ::accept4(listeningFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd >= 0 || errno != EINTR)
+        if (fd >= 0 || errno != EINTR) {
+            outOfResources = fd < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
             return TLocalSocketFd(fd);
+        }
     }
 }
 

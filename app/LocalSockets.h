@@ -34,8 +34,10 @@ private:
 // On failure the result is closed and error says why.
 TLocalSocketFd ListenOnLocalSocket(const QString& path, int backlog, QString& error);
 
-// The next waiting connection of a listening socket, non-blocking; closed when none waits.
-TLocalSocketFd AcceptLocalConnection(int listeningFd);
+// The next waiting connection of a listening socket, non-blocking; closed when none
+// waits, or when the process or the system has no descriptor or memory left for it:
+// then outOfResources is set, and the connection stays queued.
+TLocalSocketFd AcceptLocalConnection(int listeningFd, bool& outOfResources);
 
 // A connection to the socket at path, or a closed descriptor when nobody listens
 // there or the listener's queue is full. Never waits for the listener.

@@ -23,6 +23,8 @@ constexpr int MaxPendingPeers = 8;
 // bytes of the answer at once is not waited for.
 constexpr int AnswerTimeoutMs = 100;
 constexpr int ReadChunkBytes = 16 * 1024;
+// How long the running copy stops taking connections when it has no descriptor left.
+constexpr int AcceptRetryMs = 100;
 
 QByteArray AcknowledgementFrame()
 {
@@ -242,12 +244,27 @@ bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint
 
 void TOneInstance::AcceptConnections()
 {
-    for (TLocalSocketFd peer = AcceptLocalConnection(m_listening.Get()); peer.IsOpen();
-         peer = AcceptLocalConnection(m_listening.Get())) {
+    bool outOfResources = false;
+    for (TLocalSocketFd peer = AcceptLocalConnection(m_listening.Get(), outOfResources); peer.IsOpen();
+         peer = AcceptLocalConnection(m_listening.Get(), outOfResources)) {
         if (!PeerIsCurrentUser(peer.Get()))
             continue;
         new TInstancePeer(std::move(peer), [this](const TInstanceMessage& message) { TakeMessage(message); }, this);
     }
+    if (outOfResources)
+        PauseAccepting();
+}
+
+void TOneInstance::PauseAccepting()
+{
+    // The connection that could not be taken stays queued, so the socket stays
+    // readable: listening on at once would spin the event loop until a descriptor
+    // is free again.
+    m_listenNotifier->setEnabled(false);
+    QTimer::singleShot(AcceptRetryMs, this, [this] {
+        if (m_listening.IsOpen())
+            m_listenNotifier->setEnabled(true);
+    });
 }
 
 void TOneInstance::TakeMessage(const TInstanceMessage& message)

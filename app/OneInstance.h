@@ -57,6 +57,7 @@ signals:
 
 private:
     void AcceptConnections();
+    void PauseAccepting();
     void TakeMessage(const TInstanceMessage& message);
 
     QLockFile m_lock;

@@ -1,8 +1,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <future>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +34,48 @@ static bool SendWhileRunning(const std::function<bool()>& send)
         QTest::qWait(10);
     return sent.get();
 }
+
+// Processor time this thread used while its event loop ran for waitMs.
+static qint64 ThreadCpuMsWhileWaiting(int waitMs)
+{
+    const auto cpuMs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    const qint64 before = cpuMs();
+    QTest::qWait(waitMs);
+    return cpuMs() - before;
+}
+
+// Takes every free descriptor below a lowered limit, so the next one asked for fails;
+// gives them and the limit back when it goes.
+class TNoFreeDescriptors
+{
+public:
+    TNoFreeDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        // The lowest free descriptor: every one below it is taken already.
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        m_taken.push_back(lowestFree);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = static_cast<rlim_t>(lowestFree) + 16;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd = ::fcntl(lowestFree, F_DUPFD_CLOEXEC, 0); fd >= 0; fd = ::fcntl(lowestFree, F_DUPFD_CLOEXEC, 0))
+            m_taken.push_back(fd);
+    }
+    ~TNoFreeDescriptors()
+    {
+        for (int fd : m_taken)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+
+private:
+    rlimit m_saved{};
+    std::vector<int> m_taken;
+};
 
 class TestOneInstance : public QObject
 {
@@ -162,6 +210,28 @@ private slots:
         const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), second.LockHolderProcessId());
         QVERIFY2(message.contains(QStringLiteral("(process %1)").arg(QCoreApplication::applicationPid())),
                  qPrintable(message));
+    }
+
+    // A connection that cannot be taken for want of a descriptor stays queued and keeps
+    // the socket readable; the running copy must not spin on it, and takes it once
+    // descriptors are free again.
+    void noFreeDescriptorDoesNotSpinTheEventLoop()
+    {
+        TOneInstance running(UniqueName("nofds"));
+        QVERIFY(running.Claim());
+        QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
+        const TLocalSocketFd waiting = ConnectToLocalSocket(running.SocketPath());
+        QVERIFY(waiting.IsOpen());
+        {
+            TNoFreeDescriptors exhausted;
+            const qint64 usedMs = ThreadCpuMsWhileWaiting(500);
+            QVERIFY2(usedMs < 150, qPrintable(QStringLiteral("%1 ms of processor time").arg(usedMs)));
+        }
+        TInstanceMessage request;
+        request.kind = TInstanceMessage::CloseRequest;
+        request.message = 16;
+        QVERIFY(SendAllWithin(waiting.Get(), EncodeInstanceFrame(request), 1000));
+        QTRY_COMPARE(requests.size(), 1);
     }
 
     void noRunningCopyMeansTheHandOverFails()

@@ -90,8 +90,9 @@ TLocalSocketFd ListenOnLocalSocket(const QString& path, int backlog, QString& er
     }
     // Connecting needs write access to the file; nobody can connect before listen(),
     // so narrowing it here leaves no moment in which another user could.
-    if (::chmod(address->sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(socket.Get(), backlog) != 0) {
-        error = SystemError("listen");
+    const bool narrowed = ::chmod(address->sun_path, S_IRUSR | S_IWUSR) == 0;
+    if (!narrowed || ::listen(socket.Get(), backlog) != 0) {
+        error = SystemError(narrowed ? "listen" : "chmod");
         ::unlink(address->sun_path);
         return {};
     }

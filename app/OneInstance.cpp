@@ -90,6 +90,9 @@ public:
         QTimer::singleShot(PeerTimeoutMs, this, &TInstancePeer::Drop);
     }
 
+    // The notifier, a child, would outlive the descriptor that the member closes.
+    ~TInstancePeer() override { m_readable->setEnabled(false); }
+
 private:
     void ReadWaitingBytes()
     {

@@ -6,6 +6,8 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+extern void* HeapBelowFirstHugePage;
+
 namespace {
 
 // Free memory the allocator may keep at the top of its heaps; more goes back. The
@@ -17,6 +19,8 @@ constexpr int kOwnPagesFrom = 32 << 20;
 // blocks get pages of their own, so that freeing it leaves it in the heap.
 constexpr std::size_t kHugeHeapBytes = 24 << 20;
 constexpr std::uintptr_t kHugePageBytes = 2 << 20;
+// The allocator keeps a block's size just before the block.
+constexpr std::uintptr_t kBlockSizeFieldBytes = sizeof(std::size_t);
 
 // The kernel maps a huge page only at a boundary of its size.
 std::uintptr_t HugePageBoundaryAtOrAbove(std::uintptr_t address)
@@ -41,12 +45,25 @@ void AskForHugePagesInHeapStart()
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t begin = HugePageBoundaryAtOrAbove(start);
     const std::uintptr_t end = HugePageBoundaryAtOrBelow(start + kHugeHeapBytes);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (end <= begin) {
+        std::free(block);
+        return;
+    }
+    const bool asked = ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0;
     std::free(block);
+    if (!asked)
+        return;
+    // The allocator hands out the freed stretch from its start, which lies below the
+    // first boundary on small pages. That part is taken once and never touched, so
+    // the next blocks start on the huge pages; it costs address space only.
+    if (begin - start > kBlockSizeFieldBytes)
+        HeapBelowFirstHugePage = std::malloc(begin - start - kBlockSizeFieldBytes);
 }
 
 } // namespace
+
+// Never freed; outside the file's own names, so the block is not optimised away.
+void* HeapBelowFirstHugePage = nullptr;
 
 void KeepFreedMemoryForReuse()
 {

@@ -32,19 +32,22 @@ std::string MappingFlagsAt(std::uintptr_t address)
     return {};
 }
 
-TEST(ProcessMemory, TheHeapsFirstStretchAsksForHugePages)
+TEST(ProcessMemory, TheHeapsNextBlocksComeFromHugePages)
 {
     if (!std::filesystem::exists("/sys/kernel/mm/transparent_hugepage/enabled"))
         GTEST_SKIP() << "this kernel has no transparent huge pages";
     KeepFreedMemoryForReuse();
-    // A block of a few megabytes comes from the stretch; past its first 2 MB it lies
-    // on a huge-page boundary's far side.
-    constexpr std::size_t blockBytes = 6 << 20;
+    // Larger than any block the test program freed before, so it comes from the
+    // heap's top: past the page that holds its size it lies in the stretch that asks
+    // for huge pages, not on the small pages below the stretch's first boundary.
+    constexpr std::size_t blockBytes = 3 << 20;
     char* block = static_cast<char*>(std::malloc(blockBytes));
     ASSERT_NE(block, nullptr);
-    const std::string flags = MappingFlagsAt(reinterpret_cast<std::uintptr_t>(block) + blockBytes - 1);
+    const std::string firstFlags = MappingFlagsAt(reinterpret_cast<std::uintptr_t>(block) + 4096);
+    const std::string lastFlags = MappingFlagsAt(reinterpret_cast<std::uintptr_t>(block) + blockBytes - 1);
     std::free(block);
-    EXPECT_NE(flags.find(" hg "), std::string::npos) << flags;
+    EXPECT_NE(firstFlags.find(" hg "), std::string::npos) << firstFlags;
+    EXPECT_NE(lastFlags.find(" hg "), std::string::npos) << lastFlags;
 }
 
 } // namespace

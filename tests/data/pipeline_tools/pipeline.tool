@@ -58,3 +58,9 @@
 @type=search
 @commandlineapp=%THISDIR%/scripts/echo_item.py
 @embeddable=true
+@
+@id=ignore_abort
+@label=Ignores the abort
+@type=search
+@commandlineapp=%THISDIR%/../scripts/ignore_abort.py
+@embeddable=true

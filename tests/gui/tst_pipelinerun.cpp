@@ -209,6 +209,21 @@ private slots:
         QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
     }
 
+    // The runner's own error stops the run, and the progress log still says why.
+    void aScriptThatCannotStartIsReportedWithTheReason()
+    {
+        OpenWindows(PythonModeDirect);
+        SetList(ScriptKindSearch, "id=not_executable#&#label=Not executable#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|Script execution error, aborting..\n"), qPrintable(log));
+        QVERIFY2(log.contains("6|Script execution error: "), qPrintable(log));
+        QVERIFY2(log.contains("not_executable.py: the file is not executable."), qPrintable(log));
+        QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
+    }
+
     // A script that ignored its abort keeps the embedded interpreter for a while; the
     // next run goes on with python3 children meanwhile instead of not starting at all.
     void aRunAfterAnEmbeddedScriptIgnoredItsAbortRunsAsChildren()

@@ -64,3 +64,8 @@
 @type=search
 @commandlineapp=%THISDIR%/../scripts/ignore_abort.py
 @embeddable=true
+@
+@id=not_executable
+@label=Not executable
+@type=search
+@commandlineapp=%THISDIR%/scripts/not_executable.py

@@ -147,6 +147,10 @@ bool TScriptPipeline::ParseInputStage(bool standalone, int limit)
         int runs = 0;
         success = RunScriptsForStage(ScriptKindPreprocess, input, parsed, runs);
     }
+    // An abort handled while the stage showed its page is seen by no script when none
+    // is enabled, and the stage's end would clear it: the stage fails here.
+    if (success && m_host.AbortRequested())
+        success = false;
     if (!success)
         parsed.clear();
     const bool complete = m_host.FillParsedInputGrid(parsed);

@@ -589,6 +589,26 @@ TEST_F(PipelineRun, AbortBeforeTheFirstItemIsNoMissingSearchScript)
     EXPECT_TRUE(host.calls.empty());
 }
 
+TEST_F(PipelineRun, AbortDuringAParseWithoutScriptsStopsTheRun)
+{
+    // Abort pressed as the parse stage shows its page: no script checks the flag, and
+    // the stage's end would clear it, so the stage itself must fail.
+    UseFullSetUp();
+    host.input = "Apple\nPear";
+    host.whileMessagesRun = [this](TPipelinePage page) {
+        if (page == TPipelinePage::ParsedInput)
+            host.PressAbort();
+    };
+    pipeline.RunAllStages(false, -1);
+    const std::string transcript = host.Transcript();
+    EXPECT_EQ(transcript.find("Finished"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6|Aborting..\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6|   Aborted: Parsing input, 0 input items.\n6|   Aborted: Processing.\n"),
+              std::string::npos)
+        << transcript;
+    EXPECT_TRUE(host.calls.empty());
+}
+
 TEST_F(PipelineRun, AbortBeforeTheOutputScriptIsNoMissingOutputScript)
 {
     // Abort pressed after the post filter, handled while the output stage lines up its

@@ -76,7 +76,11 @@ bool TMainForm::EnsurePythonReady()
         break;
     case PythonModeEmbedded:
         ready = PythonHomeFound();
-        if (ready)
+        // While a script that ignored its abort holds the interpreter, the runner
+        // starts scripts as python3 children, so a run needs what mode 0 needs.
+        if (ready && EmbeddedPython().HeldByStuckScript())
+            ready = PythonExeFound();
+        else if (ready)
             return SetEmbeddedPythonEnabled(true);
         break;
     default:

@@ -147,6 +147,10 @@ bool TScriptPipeline::ParseInputStage(bool standalone, int limit)
         int runs = 0;
         success = RunScriptsForStage(ScriptKindPreprocess, input, parsed, runs);
     }
+    // An abort handled while the stage showed its page is seen by no script when none
+    // is enabled, and the stage's end would clear it: the stage fails here.
+    if (success && m_host.AbortRequested())
+        success = false;
     if (!success)
         parsed.clear();
     const bool complete = m_host.FillParsedInputGrid(parsed);
@@ -242,11 +246,14 @@ bool TScriptPipeline::OutputStage(bool standalone)
     } else {
         int runs = 0;
         success = RunScriptsForStage(ScriptKindOutput, input, output, runs);
-        if (runs == 0) {
+        // An abort that came before the first script has been reported; the scripts
+        // that did not run are no missing ones.
+        const bool aborted = !success && m_host.AbortRequested();
+        if (!aborted && runs == 0) {
             ReportStageError("Error: No output format scripts were enabled. No output generated.",
                              TPipelinePage::OutputConfig);
             success = false;
-        } else if (runs > 1) {
+        } else if (!aborted && runs > 1) {
             ReportStageError("Error: Only one output format script should be enabled, but " + std::to_string(runs) +
                                  " were checked.",
                              TPipelinePage::OutputConfig);

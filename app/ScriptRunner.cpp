@@ -239,8 +239,12 @@ void TScriptRunner::TovAppRunnerProcessLineV2(const std::string& line)
 
 void TScriptRunner::ReportRunnerError()
 {
+    const bool stoppedByAbort = m_stoppedByAbort;
     m_host.Beep();
     m_host.ProgressError("Script execution error, aborting..");
+    // The abort this line requests is the runner's failure, not the user's stop: the
+    // run still reports what went wrong.
+    m_stoppedByAbort = stoppedByAbort;
 }
 
 std::string TScriptRunner::CapturedOutput() const

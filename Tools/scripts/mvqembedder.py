@@ -251,6 +251,29 @@ def _exit_failure(code):
     return str(code)
 
 
+# Scripts run inside the program's own process: os._exit there would end the program
+# with them, and a copy a script forks would go on into the program's code once the
+# script ends. Both end as they would for a script run as a process of its own.
+_program_pid = os.getpid()
+_process_exit = os._exit
+
+
+def _script_exit(status):
+    """os._exit for scripts: in the program's process it ends the script with that
+    exit code; in a process the script forked it ends that process at once."""
+    if os.getpid() == _program_pid:
+        raise SystemExit(status)
+    _process_exit(status)
+
+
+os._exit = _script_exit
+
+
+def _end_forked_copy(code):
+    _flush(sys.stdout, sys.stderr)
+    _process_exit(code)
+
+
 def _current_folder():
     """The working folder, or None when it was removed while the program ran."""
     try:
@@ -303,6 +326,7 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
     sys.stdout, sys.stderr = _open_streams()
     sys.path.insert(0, os.path.dirname(program))
     failure = None
+    exit_code = 0
     try:
         if _working_folder:
             os.chdir(_working_folder)
@@ -311,13 +335,17 @@ def MvqGlobalCi_RunSimScriptFunc(program, arguments):
         failure = _exit_failure(stop.code)
         _flush(sys.stdout, sys.stderr)
         if failure is not None:
+            exit_code = stop.code if isinstance(stop.code, int) else 1
             _collected.add((failure + "\n").encode("utf-8"))
     except BaseException:
+        exit_code = 1
         # Straight into the collection: the script may have replaced or closed its streams.
         _flush(sys.stdout, sys.stderr)
         _collected.add(traceback.format_exc().encode("utf-8", "backslashreplace"))
         raise
     finally:
+        if os.getpid() != _program_pid:
+            _end_forked_copy(exit_code)
         _flush(sys.stdout, sys.stderr)
         sys.argv, sys.stdin, sys.stdout, sys.stderr, sys.path[:], folder = saved
         if folder is not None:

@@ -94,6 +94,9 @@ public:
     bool abort = false;
     // Called after every script run, as an Abort click during it would be.
     std::function<void(const ScriptCall&)> duringScript;
+    // Called where a page is shown with pending messages processed, as a click
+    // handled there would be.
+    std::function<void(TPipelinePage)> whileMessagesRun;
 
     void Enable(int kind, const std::string& id, bool enabled = true, const std::string& options = "")
     {
@@ -189,6 +192,8 @@ public:
     void ShowPage(TPipelinePage page, bool processMessages) override
     {
         transcript.push_back(std::string("page ") + PageName(page) + (processMessages ? " +messages" : ""));
+        if (processMessages && whileMessagesRun)
+            whileMessagesRun(page);
     }
     void ShowOutputPreviewTab() override { transcript.push_back("output tab Output Web Preview"); }
     void SetStatus(const std::string& text) override { transcript.push_back("status " + text); }
@@ -582,6 +587,46 @@ TEST_F(PipelineRun, AbortBeforeTheFirstItemIsNoMissingSearchScript)
     EXPECT_EQ(host.Transcript().find("No search scripts enabled"), std::string::npos) << host.Transcript();
     EXPECT_NE(host.Transcript().find("6|   Aborted: Conducting search."), std::string::npos);
     EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(PipelineRun, AbortDuringAParseWithoutScriptsStopsTheRun)
+{
+    // Abort pressed as the parse stage shows its page: no script checks the flag, and
+    // the stage's end would clear it, so the stage itself must fail.
+    UseFullSetUp();
+    host.input = "Apple\nPear";
+    host.whileMessagesRun = [this](TPipelinePage page) {
+        if (page == TPipelinePage::ParsedInput)
+            host.PressAbort();
+    };
+    pipeline.RunAllStages(false, -1);
+    const std::string transcript = host.Transcript();
+    EXPECT_EQ(transcript.find("Finished"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6|Aborting..\n"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6|   Aborted: Parsing input, 0 input items.\n6|   Aborted: Processing.\n"),
+              std::string::npos)
+        << transcript;
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(PipelineRun, AbortBeforeTheOutputScriptIsNoMissingOutputScript)
+{
+    // Abort pressed after the post filter, handled while the output stage lines up its
+    // pages: the stage ends as aborted, on the page it had.
+    UseFullSetUp();
+    host.input = "Apple";
+    host.whileMessagesRun = [this](TPipelinePage page) {
+        if (page == TPipelinePage::Current)
+            host.PressAbort();
+    };
+    pipeline.RunAllStages(false, -1);
+    const std::string transcript = host.Transcript();
+    EXPECT_EQ(transcript.find("No output format scripts"), std::string::npos) << transcript;
+    EXPECT_EQ(transcript.find("page 8. Output Configuration"), std::string::npos) << transcript;
+    EXPECT_NE(transcript.find("6|   Aborted: Generating output\n6|   Aborted: Processing.\n"), std::string::npos)
+        << transcript;
+    EXPECT_EQ(CalledIds(), (std::vector<std::string>{"alpha", "beta", "mark"}));
+    EXPECT_EQ(host.shownOutput, "");
 }
 
 TEST_F(PipelineRun, AFailedScriptStopsTheSearch)

@@ -14,6 +14,7 @@
 
 #include "AdvMemo.h"
 #include "AppWindows.h"
+#include "EmbeddedPython.h"
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
@@ -206,6 +207,42 @@ private slots:
         QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
         QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
         QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
+    }
+
+    // The runner's own error stops the run, and the progress log still says why.
+    void aScriptThatCannotStartIsReportedWithTheReason()
+    {
+        OpenWindows(PythonModeDirect);
+        SetList(ScriptKindSearch, "id=not_executable#&#label=Not executable#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|Script execution error, aborting..\n"), qPrintable(log));
+        QVERIFY2(log.contains("6|Script execution error: "), qPrintable(log));
+        QVERIFY2(log.contains("not_executable.py: the file is not executable."), qPrintable(log));
+        QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
+    }
+
+    // A script that ignored its abort keeps the embedded interpreter for a while; the
+    // next run goes on with python3 children meanwhile instead of not starting at all.
+    void aRunAfterAnEmbeddedScriptIgnoredItsAbortRunsAsChildren()
+    {
+        OpenWindows(PythonModeEmbedded);
+        SetList(ScriptKindSearch, "id=ignore_abort#&#label=Ignores the abort#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple");
+        QTimer::singleShot(300, windows->ProgressForm, [this] { windows->ProgressForm->ButtonAbortClick(); });
+        Form()->ButtonDoAllClick();
+        QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
+
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#enab=True");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
+        QVERIFY(Form()->AdvMemoOutputPlaintext->toPlainText().startsWith("<ul>"));
+        // The held script ends by itself; the windows of the next test start afresh.
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 8000);
     }
 
     void aCloseDuringARunAbortsItAndThenCloses_data()

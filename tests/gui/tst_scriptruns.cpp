@@ -120,6 +120,7 @@ private slots:
                                        ToolText("print", "print_lines.py") + ToolText("hang", "hang_forever.py") +
                                        ToolText("ignore", "ignore_abort.py") + ToolText("habits", "console_habits.py") +
                                        ToolText("loud", "loud_fail.py") +
+                                       ToolText("hardexit", "hard_exit.py") + ToolText("fork", "fork_child.py") +
                                        "@id=missing\n@commandlineapp=" + temp.file("nowhere/gone.py") + "\n");
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
         catalogue.ToolFiles.SetSearchFolders(temp.file("tools"));
@@ -271,6 +272,32 @@ private slots:
             QVERIFY2(entry.size() < 300 * 1024, qPrintable(QString::number(entry.size())));
         std::string output;
         QVERIFY2(Run("echo", output), LastError().c_str());
+    }
+
+    // os._exit inside the embedded interpreter would end the whole program, unsaved
+    // project and all; there it ends the script with its code, as a child's exit does.
+    void hardExitEndsOnlyTheScript_data() { modes_data(); }
+    void hardExitEndsOnlyTheScript()
+    {
+        QFETCH(int, mode);
+        UseMode(mode);
+        std::string output;
+        QVERIFY(!Run("hardexit", output, "--code 3"));
+        QCOMPARE(output, std::string());
+        QVERIFY2(Run("hardexit", output, "--code 0"), LastError().c_str());
+        QCOMPARE(output, std::string("label=hard|||url=http://127.0.0.1/hard\r\n"));
+    }
+
+    // A copy the script forks ends where the script ends; in the embedded interpreter
+    // it would otherwise go on as a second, windowless copy of the program.
+    void aForkedCopyEndsWithTheScript_data() { modes_data(); }
+    void aForkedCopyEndsWithTheScript()
+    {
+        QFETCH(int, mode);
+        UseMode(mode);
+        std::string output;
+        QVERIFY2(Run("fork", output), LastError().c_str());
+        QCOMPARE(output, std::string("label=fork|||url=http://127.0.0.1/fork|||child=0\r\n"));
     }
 
     void missingProgram_data() { modes_data(); }

@@ -58,3 +58,14 @@
 @type=search
 @commandlineapp=%THISDIR%/scripts/echo_item.py
 @embeddable=true
+@
+@id=ignore_abort
+@label=Ignores the abort
+@type=search
+@commandlineapp=%THISDIR%/../scripts/ignore_abort.py
+@embeddable=true
+@
+@id=not_executable
+@label=Not executable
+@type=search
+@commandlineapp=%THISDIR%/scripts/not_executable.py

@@ -167,7 +167,7 @@ QWidget* TMainForm::OutputBrowser()
     }
     TOutputBrowserHooks hooks;
     hooks.decideNavigation = [this](const QUrl& address, bool isMainFrame) {
-        return FollowPreviewNavigation(address, isMainFrame,
+        return FollowPreviewNavigation(address, isMainFrame, BrowserFileUrl(BrowserFilePath(TempFolder)),
                                        OpenPreviewAddressOutside ? OpenPreviewAddressOutside : OpenWithDesktop);
     };
     hooks.linkHovered = [this](const QString& text) { EmbeddedWB_OutputStatusTextChange(text); };

@@ -1,5 +1,6 @@
 #include "PreviewNavigation.h"
 
+#include <QDir>
 #include <QUrl>
 
 TPreviewNavigation PreviewNavigationDecision(const QString& address)
@@ -21,11 +22,18 @@ bool MayOpenOutside(const QUrl& address)
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"));
 }
 
-bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame,
+bool IsOtherLocalFile(const QUrl& address, const QUrl& ownPage)
+{
+    // Compared as paths: the engine may spell the same file's address differently.
+    return address.isLocalFile()
+           && QDir::cleanPath(address.toLocalFile()) != QDir::cleanPath(ownPage.toLocalFile());
+}
+
+bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame, const QUrl& ownPage,
                              const std::function<void(const QUrl& address)>& openOutside)
 {
     if (PreviewNavigationDecision(address.toString()) == TPreviewNavigation::Allow)
-        return true;
+        return !IsOtherLocalFile(address, ownPage);
     if (isMainFrame && MayOpenOutside(address) && openOutside)
         openOutside(address);
     return false;

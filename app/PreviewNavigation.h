@@ -22,8 +22,13 @@ TPreviewNavigation PreviewNavigationDecision(const QString& address);
 // from a page (javascript:, data:, file:, custom schemes) is dropped.
 bool MayOpenOutside(const QUrl& address);
 
+// True for a local file other than the preview's own page (its fragment aside).
+bool IsOtherLocalFile(const QUrl& address, const QUrl& ownPage);
+
 // The preview's decision for one address: true when the preview loads it. A web or
 // mail address that the page itself would go to is handed to openOutside instead; a
-// frame inside the output that points elsewhere stays empty.
-bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame,
+// frame inside the output that points elsewhere stays empty. Of the local files only
+// the preview's own page loads: the output comes from outside, and a link or refresh
+// in it must not show the user's other files.
+bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame, const QUrl& ownPage,
                              const std::function<void(const QUrl& address)>& openOutside);

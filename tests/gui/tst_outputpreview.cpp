@@ -156,6 +156,31 @@ private slots:
         QCOMPARE(openedOutside.size(), 1);
     }
 
+
+    // An output's refresh to another local file leaves the preview on its own page.
+    void anOutputLeadsTheViewToNoOtherLocalFile()
+    {
+        TShownOnInput shown;
+        shown.VisitThePreview();
+        QWebEnginePage* page = shown.Page();
+        const QString secret = QString::fromStdString(shown.folder.path()) + QStringLiteral("/secret.html");
+        QFile secretFile(secret);
+        QVERIFY(secretFile.open(QIODevice::WriteOnly));
+        secretFile.write("<html><head><title>SECRET</title></head><body>SECRET</body></html>");
+        secretFile.close();
+
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<html><head><title>kept</title><meta http-equiv=\"refresh\" content=\"0;url=")
+                                  + QUrl::fromLocalFile(secret).toString()
+                                  + QStringLiteral("\"></head><body><p>preview</p></body></html>"),
+                              QStringLiteral("HTML"), success);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QTest::qWait(1000); // room for the refresh
+        QCOMPARE(page->url().fileName(), QStringLiteral("temp_browserhtml.html"));
+        QVERIFY(!LoadedHtml(page).contains(QStringLiteral("SECRET")));
+    }
+
     // The rule the view asks for every address, as a table.
     void theNavigationRule_data()
     {
@@ -164,6 +189,11 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::addColumn<bool>("opensOutside");
         QTest::newRow("own file") << "file:///tmp/temp_browserhtml.html" << true << true << false;
+        QTest::newRow("own file, anchor") << "file:///tmp//temp_browserhtml.html#end" << true << true << false;
+        QTest::newRow("own file in a frame") << "file:///tmp/temp_browserhtml.html" << false << true << false;
+        QTest::newRow("other local file") << "file:///etc/passwd" << true << false << false;
+        QTest::newRow("other local file in a frame") << "file:///etc/passwd" << false << false << false;
+        QTest::newRow("file beside the own one") << "file:///tmp/temp_browserhtml.htm" << true << false << false;
         QTest::newRow("about:blank") << "about:blank" << true << true << false;
         QTest::newRow("javascript") << "javascript:alert(1)" << true << false << false;
         QTest::newRow("other scheme") << "smb://host/share" << true << false << false;
@@ -179,7 +209,8 @@ private slots:
         QFETCH(bool, loads);
         QFETCH(bool, opensOutside);
         QList<QUrl> openedOutside;
-        const bool loaded = FollowPreviewNavigation(QUrl(address), isMainFrame,
+        const QUrl ownPage = QUrl::fromLocalFile(QStringLiteral("/tmp/temp_browserhtml.html"));
+        const bool loaded = FollowPreviewNavigation(QUrl(address), isMainFrame, ownPage,
                                                     [&openedOutside](const QUrl& opened) { openedOutside << opened; });
         QCOMPARE(loaded, loads);
         QCOMPARE(openedOutside.size(), opensOutside ? 1 : 0);

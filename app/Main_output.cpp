@@ -166,8 +166,9 @@ QWidget* TMainForm::OutputBrowser()
         return nullptr;
     }
     TOutputBrowserHooks hooks;
-    hooks.decideNavigation = [this](const QUrl& address, bool isMainFrame) {
-        return FollowPreviewNavigation(address, isMainFrame, BrowserFileUrl(BrowserFilePath(TempFolder)),
+    hooks.decideNavigation = [this](const QUrl& address, bool isMainFrame, bool byUser) {
+        const bool userFollowsIt = isMainFrame && byUser;
+        return FollowPreviewNavigation(address, userFollowsIt, BrowserFileUrl(BrowserFilePath(TempFolder)),
                                        OpenPreviewAddressOutside ? OpenPreviewAddressOutside : OpenWithDesktop);
     };
     hooks.linkHovered = [this](const QString& text) { EmbeddedWB_OutputStatusTextChange(text); };

@@ -18,7 +18,9 @@ class QWidget;
 struct TOutputBrowserHooks
 {
     // Whether the view itself goes to an address; the program may hand it elsewhere.
-    std::function<bool(const QUrl& address, bool isMainFrame)> decideNavigation;
+    // byUser: the user clicked, sent a form or the program asked, as opposed to the
+    // page sending itself on (a refresh or a redirect).
+    std::function<bool(const QUrl& address, bool isMainFrame, bool byUser)> decideNavigation;
     // The address under the pointer, or an empty text when it leaves a link.
     std::function<void(const QString& text)> linkHovered;
 };
@@ -43,5 +45,5 @@ public:
     virtual TOutputBrowser* CreateOutputBrowser(TOutputBrowserHooks hooks) = 0;
 };
 
-#define MorvantaOutputBrowserFactory_iid "org.morvanta.OutputBrowserFactory/1"
+#define MorvantaOutputBrowserFactory_iid "org.morvanta.OutputBrowserFactory/2"
 Q_DECLARE_INTERFACE(TOutputBrowserFactory, MorvantaOutputBrowserFactory_iid)

@@ -29,12 +29,12 @@ bool IsOtherLocalFile(const QUrl& address, const QUrl& ownPage)
            && QDir::cleanPath(address.toLocalFile()) != QDir::cleanPath(ownPage.toLocalFile());
 }
 
-bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame, const QUrl& ownPage,
+bool FollowPreviewNavigation(const QUrl& address, bool userFollowsIt, const QUrl& ownPage,
                              const std::function<void(const QUrl& address)>& openOutside)
 {
     if (PreviewNavigationDecision(address.toString()) == TPreviewNavigation::Allow)
         return !IsOtherLocalFile(address, ownPage);
-    if (isMainFrame && MayOpenOutside(address) && openOutside)
+    if (userFollowsIt && MayOpenOutside(address) && openOutside)
         openOutside(address);
     return false;
 }

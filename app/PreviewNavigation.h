@@ -26,9 +26,10 @@ bool MayOpenOutside(const QUrl& address);
 bool IsOtherLocalFile(const QUrl& address, const QUrl& ownPage);
 
 // The preview's decision for one address: true when the preview loads it. A web or
-// mail address that the page itself would go to is handed to openOutside instead; a
-// frame inside the output that points elsewhere stays empty. Of the local files only
+// mail address that the user follows in the page (a click, not a frame or the
+// page's own refresh) is handed to openOutside instead; anything else that points
+// elsewhere stays where it is. Of the local files only
 // the preview's own page loads: the output comes from outside, and a link or refresh
 // in it must not show the user's other files.
-bool FollowPreviewNavigation(const QUrl& address, bool isMainFrame, const QUrl& ownPage,
+bool FollowPreviewNavigation(const QUrl& address, bool userFollowsIt, const QUrl& ownPage,
                              const std::function<void(const QUrl& address)>& openOutside);

@@ -4,6 +4,13 @@
 
 namespace {
 
+// What the user did or the program asked for; a refresh or redirect is the page's own.
+bool IsByUser(QWebEnginePage::NavigationType type)
+{
+    return type == QWebEnginePage::NavigationTypeLinkClicked || type == QWebEnginePage::NavigationTypeFormSubmitted
+           || type == QWebEnginePage::NavigationTypeTyped;
+}
+
 // A link that asks for a new window ("target=_blank") lands here: the page never
 // shows anything, it hands the address to the preview's decision and goes away.
 class TNewWindowCatcher : public QWebEnginePage
@@ -17,9 +24,9 @@ public:
     }
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool) override
     {
-        m_preview->DecideNavigation(url, true);
+        m_preview->DecideNavigation(url, true, IsByUser(type));
         deleteLater();
         return false;
     }
@@ -50,14 +57,14 @@ TOutputPreviewPage::TOutputPreviewPage(TDecideNavigation decideNavigation, QObje
     RestrictPreviewSettings(this);
 }
 
-bool TOutputPreviewPage::DecideNavigation(const QUrl& address, bool isMainFrame)
+bool TOutputPreviewPage::DecideNavigation(const QUrl& address, bool isMainFrame, bool byUser)
 {
-    return m_decideNavigation && m_decideNavigation(address, isMainFrame);
+    return m_decideNavigation && m_decideNavigation(address, isMainFrame, byUser);
 }
 
-bool TOutputPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame)
+bool TOutputPreviewPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    return DecideNavigation(url, isMainFrame);
+    return DecideNavigation(url, isMainFrame, IsByUser(type));
 }
 
 QWebEnginePage* TOutputPreviewPage::createWindow(WebWindowType)

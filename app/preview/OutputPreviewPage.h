@@ -14,12 +14,12 @@ class TOutputPreviewPage : public QWebEnginePage
     Q_OBJECT
 
 public:
-    using TDecideNavigation = std::function<bool(const QUrl& address, bool isMainFrame)>;
+    using TDecideNavigation = std::function<bool(const QUrl& address, bool isMainFrame, bool byUser)>;
 
     TOutputPreviewPage(TDecideNavigation decideNavigation, QObject* parent);
 
     // True when the page itself goes there; without a decision it goes nowhere.
-    bool DecideNavigation(const QUrl& address, bool isMainFrame);
+    bool DecideNavigation(const QUrl& address, bool isMainFrame, bool byUser);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QWebEngineScript>
 #include <QTabWidget>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -181,11 +182,41 @@ private slots:
         QVERIFY(!LoadedHtml(page).contains(QStringLiteral("SECRET")));
     }
 
+    // An output that sends itself to a web address opens nothing outside: only the
+    // user's click does.
+    void anOutputsOwnRefreshOpensNothingOutside()
+    {
+        TShownOnInput shown;
+        shown.VisitThePreview();
+        QWebEnginePage* page = shown.Page();
+        QList<QUrl> openedOutside;
+        shown.form.OpenPreviewAddressOutside = [&openedOutside](const QUrl& address) { openedOutside << address; };
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://127.0.0.1:9/\">"
+                                             "</head><body><p>preview</p></body></html>"),
+                              QStringLiteral("HTML"), success);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QTest::qWait(1000); // room for the refresh
+        QCOMPARE(openedOutside.size(), 0);
+        QCOMPARE(page->url().fileName(), QStringLiteral("temp_browserhtml.html"));
+
+        // A link that is followed still opens outside. The page runs no script of its
+        // own, so the click comes from the program's world.
+        loaded.clear();
+        shown.form.ShowOutput(QStringLiteral("<html><body><a id=\"web\" href=\"http://127.0.0.1:9/clicked\">web</a></body></html>"),
+                              QStringLiteral("HTML"), success);
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        page->runJavaScript(QStringLiteral("document.getElementById('web').click()"), QWebEngineScript::ApplicationWorld);
+        QTRY_COMPARE(openedOutside.size(), 1);
+        QCOMPARE(openedOutside.first(), QUrl(QStringLiteral("http://127.0.0.1:9/clicked")));
+    }
+
     // The rule the view asks for every address, as a table.
     void theNavigationRule_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("isMainFrame");
+        QTest::addColumn<bool>("userFollowsIt");
         QTest::addColumn<bool>("loads");
         QTest::addColumn<bool>("opensOutside");
         QTest::newRow("own file") << "file:///tmp/temp_browserhtml.html" << true << true << false;
@@ -205,12 +236,12 @@ private slots:
     void theNavigationRule()
     {
         QFETCH(QString, address);
-        QFETCH(bool, isMainFrame);
+        QFETCH(bool, userFollowsIt);
         QFETCH(bool, loads);
         QFETCH(bool, opensOutside);
         QList<QUrl> openedOutside;
         const QUrl ownPage = QUrl::fromLocalFile(QStringLiteral("/tmp/temp_browserhtml.html"));
-        const bool loaded = FollowPreviewNavigation(QUrl(address), isMainFrame, ownPage,
+        const bool loaded = FollowPreviewNavigation(QUrl(address), userFollowsIt, ownPage,
                                                     [&openedOutside](const QUrl& opened) { openedOutside << opened; });
         QCOMPARE(loaded, loads);
         QCOMPARE(openedOutside.size(), opensOutside ? 1 : 0);

@@ -218,6 +218,27 @@ private slots:
         QCOMPARE(FileBytes(inputs), QByteArray("precious\r\nmore\r\n"));
     }
 
+    // When the session ends (SIGTERM) nobody is there to answer a box: a save that
+    // fails then goes to the operations log, and the close does not wait on it.
+    void aFailedSaveAtTheSessionEndShowsNoBox()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
+        SettingsWindows run(folder);
+        run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
+        run.Main().CreateOperationsLog();
+        QVERIFY(run.Main().LoadSettings());
+        QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+
+        run.Main().SessionEndingFlag = true;
+        QVERIFY(run.Main().close());
+        QCOMPARE(run.messages.size(), 1);
+        QVERIFY(QString::fromUtf8(FileBytes(folder + "OperationsLog.txt"))
+                    .contains(QStringLiteral("ERROR: settings could not be saved.\r\n")));
+        QVERIFY(QFileInfo(folder + "Morvanta_inputs.txt").isDir());
+    }
+
     void aFailedWriteLeavesTheOldFileWhole()
     {
         TempFolder folder;

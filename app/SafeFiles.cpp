@@ -48,9 +48,10 @@ bool WriteAndSync(const QString& path, const QByteArray& bytes)
 bool WriteFileSafely(const QString& path, const QByteArray& bytes)
 {
     const QString side = SafeWriteSidePath(path);
-    // Something other than a file of ours at the side path is not ours to remove, and
-    // a FIFO there would hold the write in its open.
-    if (const QFileInfo sideInfo(side); sideInfo.exists() && !sideInfo.isFile())
+    // Something other than a file of ours at the side path is not ours to remove: a
+    // FIFO there would hold the write in its open, and the write would go through a
+    // link into the file it points to.
+    if (const QFileInfo sideInfo(side); sideInfo.isSymLink() || (sideInfo.exists() && !sideInfo.isFile()))
         return false;
     const TFileRead check = WriteAndSync(side, bytes) ? ReadWholeFile(side) : TFileRead{};
     if (!check.readable || check.bytes != bytes) {

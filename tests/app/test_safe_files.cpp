@@ -73,6 +73,19 @@ TEST(SafeFiles, AWriteBesideAFifoFailsAtOnceAndKeepsTheFile)
     EXPECT_EQ(folder.read("list.mvqproject_inputs.txt"), "old\r\n");
 }
 
+// A link at the side path: the file it points to is not written through it.
+TEST(SafeFiles, AWriteBesideALinkLeavesTheLinkedFileAlone)
+{
+    TempFolder folder;
+    const std::string file = folder.write("list.mvqproject", "old\r\n");
+    const std::string victim = folder.write("thesis.txt", "my work");
+    const QString path = QString::fromStdString(file);
+    ASSERT_EQ(::symlink(victim.c_str(), QFile::encodeName(SafeWriteSidePath(path)).constData()), 0);
+    EXPECT_FALSE(WriteFileSafely(path, "new\r\n"));
+    EXPECT_EQ(folder.read("thesis.txt"), "my work");
+    EXPECT_EQ(folder.read("list.mvqproject"), "old\r\n");
+}
+
 TEST(SafeFiles, AFileAndALinkToAFileReadWhole)
 {
     TempFolder folder;

@@ -546,6 +546,8 @@ private:
     // The keys of the main window put into ProjectStore, and applied from it.
     const TProjectStore& CollectProjectKeys();
     void ApplyProjectKeys();
+    // False when a companion file of the project is there but cannot be read.
+    bool CompanionFilesReadable(const QString& base) const;
     // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
     std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start);
     void BuildPages();

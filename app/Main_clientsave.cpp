@@ -372,6 +372,12 @@ void TMainForm::SetGridColumnShown(QTreeWidget* grid, int column, bool shown)
 
 void TMainForm::ShowSettingsMessage(const QString& text)
 {
+    // At the session's end nobody answers a box, which would hold up the end: the
+    // failure goes to the operations log.
+    if (SessionEndingFlag) {
+        LogMessage(text);
+        return;
+    }
     if (SettingsMessageSink) {
         SettingsMessageSink(text);
         return;

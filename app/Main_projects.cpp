@@ -12,6 +12,7 @@
 
 #include "AdvMemo.h"
 #include "FormControls.h"
+#include "Main_clientsave.h"
 #include "MessageBoxes.h"
 #include "ProjectFiles.h"
 #include "RecentFiles.h"
@@ -201,11 +202,12 @@ bool TMainForm::LoadProject(const QString& path)
         ShowProjectError(ProjectFileError(path, QStringLiteral("found")));
         return false;
     }
-    // The whole file is read and parsed before any control changes, so a file that
-    // cannot be loaded leaves the open project as it was.
+    // The whole file is read and parsed, and its companions found readable, before
+    // any control changes, so a project that cannot be loaded leaves the open one as
+    // it was.
     const TFileRead read = ReadWholeFile(path);
     TProjectStore loaded;
-    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty()) {
+    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty() || !CompanionFilesReadable(path)) {
         ShowProjectError(ProjectFileError(path, QStringLiteral("loaded")));
         return false;
     }
@@ -239,6 +241,15 @@ bool TMainForm::LoadProject(const QString& path)
         break;
     }
     ShowMainPage(TabSheetInput, false);
+    return true;
+}
+
+bool TMainForm::CompanionFilesReadable(const QString& base) const
+{
+    for (const char* suffix : {ScoreOverridesFileSuffix, InputsFileSuffix}) {
+        if (ReadWholeFile(base + QLatin1String(suffix)).Unreadable())
+            return false;
+    }
     return true;
 }
 

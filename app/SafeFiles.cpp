@@ -10,8 +10,11 @@
 TFileRead ReadWholeFile(const QString& path)
 {
     TFileRead read;
-    read.exists = QFileInfo::exists(path);
-    if (!read.exists)
+    const QFileInfo info(path);
+    read.exists = info.exists();
+    // A FIFO would hold the reader in its open and a device such as /dev/zero never
+    // ends: only a file (or a link to one) is read, anything else counts as unreadable.
+    if (!read.exists || !info.isFile())
         return read;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -45,8 +48,10 @@ bool WriteAndSync(const QString& path, const QByteArray& bytes)
 bool WriteFileSafely(const QString& path, const QByteArray& bytes)
 {
     const QString side = SafeWriteSidePath(path);
-    // Something other than a file of ours at the side path is not ours to remove.
-    if (QFileInfo(side).isDir())
+    // Something other than a file of ours at the side path is not ours to remove: a
+    // FIFO there would hold the write in its open, and the write would go through a
+    // link into the file it points to.
+    if (const QFileInfo sideInfo(side); sideInfo.isSymLink() || (sideInfo.exists() && !sideInfo.isFile()))
         return false;
     const TFileRead check = WriteAndSync(side, bytes) ? ReadWholeFile(side) : TFileRead{};
     if (!check.readable || check.bytes != bytes) {

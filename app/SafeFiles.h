@@ -15,7 +15,8 @@ struct TFileRead {
     bool Unreadable() const { return exists && !readable; }
 };
 
-// The whole file, however long.
+// The whole file, however long; something at the path that is no file (a folder, a
+// FIFO, a device) is unreadable.
 TFileRead ReadWholeFile(const QString& path);
 
 // Writes the bytes beside the file first, reads them back and only then moves them

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTabWidget>
 
 namespace {
@@ -127,13 +128,16 @@ void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlace
 {
     if (window == nullptr)
         return;
+    const QSize screens = window->screen() != nullptr ? window->screen()->availableVirtualSize()
+                                                      : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const TPlacementSize size = PlacementSizeWithin(placement, screens.width(), screens.height());
     if (kind == TPlacementKind::SizeOnly) {
-        window->resize(placement.Width(), placement.Height());
+        window->resize(size.width, size.height);
         return;
     }
     const Qt::WindowStates normal = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     window->setWindowState(normal);
-    window->setGeometry(placement.Left(), placement.Top(), placement.Width(), placement.Height());
+    window->setGeometry(placement.Left(), placement.Top(), size.width, size.height);
     switch (ShowStateOf(placement.ShowCommand())) {
     case TShowState::Minimised:
         window->setWindowState(normal | Qt::WindowMinimized);

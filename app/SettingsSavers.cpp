@@ -1,6 +1,9 @@
 #include "SettingsSavers.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
@@ -81,6 +84,17 @@ TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width,
 {
     const int showCommand = state == TShowState::Minimised ? 2 : state == TShowState::Maximised ? 3 : 1;
     return TFormPlacement{{0, showCommand, -1, -1, -1, -1, left, top, left + width, top + height}};
+}
+
+int TFormPlacement::Span(int from, int to)
+{
+    const int64_t span = int64_t{to} - from;
+    return static_cast<int>(std::clamp<int64_t>(span, 0, std::numeric_limits<int>::max()));
+}
+
+TPlacementSize PlacementSizeWithin(const TFormPlacement& placement, int mostWidth, int mostHeight)
+{
+    return {std::min(placement.Width(), std::max(mostWidth, 0)), std::min(placement.Height(), std::max(mostHeight, 0))};
 }
 
 std::string FormPlacementText(const TFormPlacement& placement)

@@ -60,9 +60,21 @@ struct TFormPlacement {
     int ShowCommand() const { return values[1]; }
     int Left() const { return values[6]; }
     int Top() const { return values[7]; }
-    int Width() const { return values[8] - values[6]; }
-    int Height() const { return values[9] - values[7]; }
+    int Width() const { return Span(values[6], values[8]); }
+    int Height() const { return Span(values[7], values[9]); }
+
+private:
+    // right - left (bottom - top) taken without overflow and never below 0.
+    static int Span(int from, int to);
 };
+
+// The placement's size with each side at most the given one, so that a settings file
+// cannot ask for a window larger than the screens, which would be painted for ever.
+struct TPlacementSize {
+    int width = 0;
+    int height = 0;
+};
+TPlacementSize PlacementSizeWithin(const TFormPlacement& placement, int mostWidth, int mostHeight);
 enum class TShowState { Normal, Minimised, Maximised };
 
 TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height);

@@ -135,7 +135,11 @@ bool ReadConfigDirKey(std::string keyFilePath, std::string key, std::string& val
 bool IsFolderWritable(std::string folder)
 {
     const std::string probe = folder + kProbeFileName;
-    std::FILE* file = std::fopen(probe.c_str(), "wb");
+    // The probe is ours and is deleted at the end anyway: whatever stands at its name
+    // goes first, and the probe is made new, so that a link there cannot have its
+    // target emptied and a FIFO there cannot hold the start-up in its open.
+    DeleteFileQuiet(probe);
+    std::FILE* file = std::fopen(probe.c_str(), "wbx");
     if (file == nullptr)
         return false;
     std::fclose(file);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "KvConfigDir.h"
 #include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"
@@ -190,6 +193,30 @@ TEST_F(ConfigDirTest, UnwritableFolderGivesWayToTheDocumentsFolder)
     EXPECT_FALSE(Choose().writable);
     fs::create_directories(documentsDefault);
     EXPECT_TRUE(Choose().writable);
+}
+
+// A link or a FIFO left at the probe's name: the link's target keeps its bytes and
+// the FIFO does not hold the choice (the alarm ends a test that hangs there).
+TEST_F(ConfigDirTest, WhateverStandsAtTheProbeNameIsReplacedNotWrittenThrough)
+{
+    const std::string folder = temp.path() + "probe/";
+    fs::create_directories(folder);
+    const std::string probe = folder + "testing_configdir_writability.dat";
+    const std::string target = temp.write("thesis.txt", "my work");
+    fs::create_symlink(target, probe);
+    EXPECT_TRUE(IsFolderWritable(folder));
+    EXPECT_EQ(temp.read("thesis.txt"), "my work");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(probe)));
+
+    ASSERT_EQ(::mkfifo(probe.c_str(), 0600), 0);
+    ::alarm(20);
+    EXPECT_TRUE(IsFolderWritable(folder));
+    ::alarm(0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(probe)));
+
+    temp.write("probe/testing_configdir_writability.dat", "stale");
+    EXPECT_TRUE(IsFolderWritable(folder));
+    EXPECT_FALSE(fs::exists(probe));
 }
 
 TEST_F(ConfigDirTest, WithoutCreateAMissingFolderIsNotMade)

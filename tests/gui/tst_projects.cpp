@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+
+#include <sys/stat.h>
 #include <memory>
 
 #include "AdvMemo.h"
@@ -376,6 +378,42 @@ private slots:
                  QStringList{"Morvanta: ERROR: Project File (" + marked + ") could not be found. [plain]"});
         QCOMPARE(form.CurrentProjectFile, golden);
         QVERIFY(form.ModifiedFlag);
+    }
+
+    // A companion that is there but cannot be read (a folder, a FIFO) fails the load
+    // as a broken project file does: the open project stays as it was, and the panes
+    // never show the previous project's texts as if they were the loaded one's.
+    void aCompanionThatCannotBeReadFailsTheLoad()
+    {
+        TMainForm& form = *m_form;
+        const QString golden = CopyGolden(m_folder, "golden.mvqproject");
+        QVERIFY(form.LoadProject(golden));
+        const QString rules = form.ScoreOverrideText();
+        const QString input = form.AdvMemoInput->toPlainText();
+        const QString lists = form.ScriptGridToText(0);
+
+        for (const QString& suffix : {QStringLiteral("_scoreoverides.txt"), QStringLiteral("_inputs.txt")}) {
+            const QString other = m_folder + "other.mvqproject";
+            QFile::copy(DataFile("golden.mvqproject"), other);
+            QVERIFY(QFile::remove(other + suffix) || !QFileInfo::exists(other + suffix));
+            if (suffix.startsWith(QLatin1String("_score")))
+                QVERIFY(QDir().mkpath(other + suffix));
+            else
+                QCOMPARE(::mkfifo(QFile::encodeName(other + suffix).constData(), 0600), 0);
+            form.ScriptGridFromText(0, QString());
+            SetNextAnswerForTesting(QMessageBox::Ok);
+            QVERIFY(!form.LoadProject(other));
+            QCOMPARE(TakeAnsweredMessagesForTesting(),
+                     QStringList{"ERROR: Project File (" + other + ") could not be loaded."});
+            QCOMPARE(form.CurrentProjectFile, golden);
+            QCOMPARE(form.ScoreOverrideText(), rules);
+            QCOMPARE(form.AdvMemoInput->toPlainText(), input);
+            QCOMPARE(form.ScriptGridToText(0), QString());
+            QCOMPARE(form.RecentProjectFiles(), QStringList{golden});
+            QDir().rmdir(other + suffix);
+            QFile::remove(other + suffix);
+            form.ScriptGridFromText(0, lists);
+        }
     }
 
     void templateGivesANewProjectAndSettingsFilesImposeTheirLists()

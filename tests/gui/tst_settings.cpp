@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -152,6 +153,7 @@ private slots:
     void cancelRestoresTheMomentTheDialogOpened_data();
     void cancelRestoresTheMomentTheDialogOpened();
     void placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize();
+    void aPlacementLargerThanTheScreensIsCutToThem();
     void theSettingsFileIsNamedAfterTheProgram();
 
     void companionFilesKeepLongTextsWhole()
@@ -214,6 +216,27 @@ private slots:
         form.AdvMemoInput->appendPlainText(QStringLiteral("more"));
         QVERIFY(form.WriteCompanionFiles(base));
         QCOMPARE(FileBytes(inputs), QByteArray("precious\r\nmore\r\n"));
+    }
+
+    // When the session ends (SIGTERM) nobody is there to answer a box: a save that
+    // fails then goes to the operations log, and the close does not wait on it.
+    void aFailedSaveAtTheSessionEndShowsNoBox()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
+        SettingsWindows run(folder);
+        run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
+        run.Main().CreateOperationsLog();
+        QVERIFY(run.Main().LoadSettings());
+        QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+
+        run.Main().SessionEndingFlag = true;
+        QVERIFY(run.Main().close());
+        QCOMPARE(run.messages.size(), 1);
+        QVERIFY(QString::fromUtf8(FileBytes(folder + "OperationsLog.txt"))
+                    .contains(QStringLiteral("ERROR: settings could not be saved.\r\n")));
+        QVERIFY(QFileInfo(folder + "Morvanta_inputs.txt").isDir());
     }
 
     void aFailedWriteLeavesTheOldFileWhole()
@@ -401,6 +424,33 @@ void TestSettings::placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize()
     QVERIFY(run.Main().LoadSettings());
     QVERIFY(run.Main().windowState() & Qt::WindowMinimized);
     QCOMPARE(run.windows.ProgressForm->geometry(), QRect(100, 110, 450, 340));
+}
+
+// A window of two billion pixels a side would be painted for ever and never answer;
+// right and bottom at the ends of the integer range must not wrap round either.
+void TestSettings::aPlacementLargerThanTheScreensIsCutToThem()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[MainForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,0,0,2000000000,2000000000\"\r\n"
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,-2147483648,-2147483648,2147483647,2147483647\"\r\n"
+            "[ProgressForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,0,0,1000000,1000000\"\r\n");
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    QVERIFY(run.messages.isEmpty());
+    const QSize screens = run.Main().screen()->availableVirtualSize();
+    for (QWidget* window : {static_cast<QWidget*>(&run.Main()), static_cast<QWidget*>(&run.Options()),
+                            static_cast<QWidget*>(run.windows.ProgressForm)}) {
+        QVERIFY2(window->width() <= screens.width() && window->height() <= screens.height(),
+                 qPrintable(window->objectName()));
+        QVERIFY(window->width() > 0 && window->height() > 0);
+    }
+    QCOMPARE(run.Main().size(), screens);
 }
 
 void TestSettings::theSettingsFileIsNamedAfterTheProgram()

@@ -27,6 +27,8 @@
 #include "Tkvtlog.h"
 #include "Ttoolfilemanager.h"
 
+struct TCompanionReads;
+struct TFileRead;
 class QAction;
 class QCloseEvent;
 class QKeyEvent;
@@ -280,8 +282,9 @@ public:
     // read succeeds: the work in it is not in the pane.
     bool WriteCompanionFiles(const QString& base);
     bool ReadCompanionFiles(const QString& base);
+    bool ShowCompanionReads(const QString& base, const TCompanionReads& reads);
     bool SavePaneText(TAdvMemo* pane, const QString& path);
-    bool LoadPaneText(TAdvMemo* pane, const QString& path);
+    bool LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read);
 
     // ---- Projects (Main_projects.cpp) ----
     // The keys of the open project; kept from a load to the next save.
@@ -546,8 +549,6 @@ private:
     // The keys of the main window put into ProjectStore, and applied from it.
     const TProjectStore& CollectProjectKeys();
     void ApplyProjectKeys();
-    // False when a companion file of the project is there but cannot be read.
-    bool CompanionFilesReadable(const QString& base) const;
     // acceptMode is a QFileDialog::AcceptMode; the chosen path, none on Cancel.
     std::optional<QString> RunProjectFileDialog(int acceptMode, const TProjectDialogStart& start);
     void BuildPages();

@@ -35,11 +35,23 @@ bool TMainForm::WriteCompanionFiles(const QString& base)
     return overrides && inputs;
 }
 
+TCompanionReads ReadCompanions(const QString& base)
+{
+    return {ReadWholeFile(base + QLatin1String(ScoreOverridesFileSuffix)),
+            ReadWholeFile(base + QLatin1String(InputsFileSuffix))};
+}
+
 bool TMainForm::ReadCompanionFiles(const QString& base)
 {
+    return ShowCompanionReads(base, ReadCompanions(base));
+}
+
+bool TMainForm::ShowCompanionReads(const QString& base, const TCompanionReads& reads)
+{
     // Each file on its own: one that cannot be read does not keep the other out.
-    const bool overrides = LoadPaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
-    const bool inputs = LoadPaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
+    const bool overrides =
+        LoadPaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix), reads.overrides);
+    const bool inputs = LoadPaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix), reads.inputs);
     return overrides && inputs;
 }
 
@@ -50,11 +62,10 @@ bool TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
     return WriteFileSafely(path, pane->LinesText().toUtf8());
 }
 
-bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path)
+bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read)
 {
     if (pane == nullptr)
         return false;
-    const TFileRead read = ReadWholeFile(path);
     if (read.Unreadable()) {
         // The work in that file is not in the pane: a save must not replace it.
         m_unreadFiles.insert(path);

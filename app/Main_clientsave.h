@@ -2,11 +2,14 @@
 
 // What the main window keeps between runs: the settings file and the two companion
 // files with the input text and the score overrides (TMainForm's SaveSettings,
-// LoadSettings, WriteCompanionFiles, ReadCompanionFiles, SavePaneText, LoadPaneText).
+// LoadSettings, WriteCompanionFiles, ReadCompanionFiles, ShowCompanionReads, SavePaneText,
+// LoadPaneText).
 // The pieces here need no window.
 
 #include <QByteArray>
 #include <QString>
+
+#include "SafeFiles.h"
 
 // Companion file names, appended to a base path: the configuration folder +
 // "Morvanta" for the settings, the project file's path for a project.
@@ -17,6 +20,15 @@ inline const char* const InputsFileSuffix = "_inputs.txt";
 // control characters at its end (the last line's CR LF), line ends as the pane
 // keeps them.
 QString PaneTextFromFileBytes(const QByteArray& bytes);
+
+// The two companion files as read, before any pane shows them.
+struct TCompanionReads {
+    TFileRead overrides;
+    TFileRead inputs;
+    // False when either is there but cannot be read.
+    bool Readable() const { return !overrides.Unreadable() && !inputs.Unreadable(); }
+};
+TCompanionReads ReadCompanions(const QString& base);
 
 // The settings file's name: the folder and extension of the name start-up gives,
 // with the base name of the running program file, so a renamed program keeps its

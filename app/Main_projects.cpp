@@ -207,7 +207,8 @@ bool TMainForm::LoadProject(const QString& path)
     // it was.
     const TFileRead read = ReadWholeFile(path);
     TProjectStore loaded;
-    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty() || !CompanionFilesReadable(path)) {
+    const TCompanionReads companions = ReadCompanions(path);
+    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty() || !companions.Readable()) {
         ShowProjectError(ProjectFileError(path, QStringLiteral("loaded")));
         return false;
     }
@@ -217,7 +218,7 @@ bool TMainForm::LoadProject(const QString& path)
         ClearProjectData();
     ProjectStore = std::move(loaded);
     ApplyProjectKeys();
-    ReadCompanionFiles(path);
+    ShowCompanionReads(path, companions);
 
     switch (kind) {
     case TProjectFileKind::ImposedSettings:
@@ -241,15 +242,6 @@ bool TMainForm::LoadProject(const QString& path)
         break;
     }
     ShowMainPage(TabSheetInput, false);
-    return true;
-}
-
-bool TMainForm::CompanionFilesReadable(const QString& base) const
-{
-    for (const char* suffix : {ScoreOverridesFileSuffix, InputsFileSuffix}) {
-        if (ReadWholeFile(base + QLatin1String(suffix)).Unreadable())
-            return false;
-    }
     return true;
 }
 

@@ -22,7 +22,7 @@ Other text, unknown tags included, is shown as it stands. Only http, https and m
 @embeddable=true
 @info=<b>Markdown to HTML</b><br/>
 Shows Markdown (CommonMark) output in the HTML views, through the Python package markdown-it (python3-markdown-it on Debian).
-HTML written inside the Markdown is shown as text.
+HTML written inside the Markdown is passed on as CommonMark says. No javascript:, vbscript:, file: or data: address becomes a link or an image.
 @
 @id=unknown2html
 @label=Plain text to HTML

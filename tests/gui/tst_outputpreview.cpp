@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QWebEngineScript>
 #include <QTabWidget>
 #include <QWebEngineSettings>
@@ -11,9 +12,12 @@
 
 #include "AdvMemo.h"
 #include "AppWindows.h"
+#include "LocalHttpServer.h"
 #include "MainFormUnit.h"
+#include "OptionsFormUnit.h"
 #include "OutputBrowserModule.h"
 #include "PreviewNavigation.h"
+#include "ScriptTestHosts.h"
 #include "SessionEndSignals.h"
 #include "TempFolder.h"
 
@@ -63,6 +67,30 @@ bool WaitForLoad(QWebEnginePage* page, QSignalSpy& loaded)
     if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000))
         return false;
     return loaded.last().first().toBool() && !page->isLoading();
+}
+
+// The value of an expression evaluated in the program's own world of the page.
+QVariant InPage(QWebEnginePage* page, const QString& expression)
+{
+    QVariant value;
+    bool answered = false;
+    page->runJavaScript(expression, QWebEngineScript::ApplicationWorld, [&](const QVariant& result) {
+        value = result;
+        answered = true;
+    });
+    (void)QTest::qWaitFor([&] { return answered; }, 20000);
+    return value;
+}
+
+// The shipped converters, run by the Python the program links as a child process.
+void UseShippedConverters(TShownOnInput& shown)
+{
+    shown.form.ToolsFolder = QString::fromStdString(ShippedScriptsFolder() + "/..");
+    shown.form.ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
+    shown.form.ScanToolFiles();
+    shown.windows.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(PythonModeChildProcess);
+    shown.windows.OptionsForm->acEditPythonExePath->setText(QString::fromStdString(LinkedPythonPrefix()));
+    shown.form.ApplyPythonOptions();
 }
 
 } // namespace
@@ -180,6 +208,50 @@ private slots:
         QTest::qWait(1000); // room for the refresh
         QCOMPARE(page->url().fileName(), QStringLiteral("temp_browserhtml.html"));
         QVERIFY(!LoadedHtml(page).contains(QStringLiteral("SECRET")));
+    }
+
+    // The HTML written inside a Markdown output reaches the preview as HTML; the files
+    // and web resources it names stay unloaded.
+    void markdownsOwnHtmlLoadsNoLocalFileAndNoWebResource()
+    {
+        TShownOnInput shown;
+        UseShippedConverters(shown);
+        shown.VisitThePreview();
+        QWebEnginePage* page = shown.Page();
+        const QString folder = QString::fromStdString(shown.folder.path());
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(folder + QStringLiteral("/secret.png")));
+        QFile css(folder + QStringLiteral("/secret.css"));
+        QVERIFY(css.open(QIODevice::WriteOnly));
+        css.write("body { color: rgb(1, 2, 3); }");
+        css.close();
+        LocalHttpServer server;
+        const QString local = QUrl::fromLocalFile(folder).toString();
+        const QString markdown = QStringLiteral("# Made *here*\n\n"
+                                                "<div id=\"raw\">\n\n"
+                                                "<img id=\"local\" src=\"%1/secret.png\"> <img id=\"beside\" src=\"secret.png\">\n"
+                                                "<img id=\"web\" src=\"%2\">\n\n"
+                                                "</div>\n\n"
+                                                "<link rel=\"stylesheet\" href=\"%1/secret.css\">\n"
+                                                "<iframe src=\"%3\"></iframe>\n")
+                                     .arg(local, server.Url(QStringLiteral("/image.png")), server.Url(QStringLiteral("/frame")));
+
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        bool success = true;
+        shown.form.ShowOutput(markdown, QStringLiteral("MARKDOWN"), success);
+        QVERIFY(success);
+        QVERIFY(WaitForLoad(page, loaded));
+        const QString html = LoadedHtml(page);
+        QVERIFY2(html.contains(QStringLiteral("<h1>Made <em>here</em></h1>")) && html.contains(QStringLiteral("<div id=\"raw\">"))
+                     && html.contains(QStringLiteral("<img id=\"local\"")),
+                 qPrintable(html));
+        // A page has finished loading once its images and style sheets have come.
+        for (const char* id : {"local", "beside", "web"})
+            QCOMPARE(InPage(page, QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt(), 0);
+        QCOMPARE(InPage(page, QStringLiteral("getComputedStyle(document.body).color")).toString(),
+                 QStringLiteral("rgb(0, 0, 0)"));
+        QCOMPARE(server.requestCount, 0);
     }
 
     // An output that sends itself to a web address opens nothing outside: only the

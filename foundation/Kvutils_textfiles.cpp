@@ -63,7 +63,9 @@ std::string WithCrLfLineEnds(const std::string& text)
 }
 
 // Reads a file line by line (split at LF, the CR of each line dropped) and joins the
-// lines with lineEnd after every line, the last one too.
+// lines with lineEnd after every line, the last one too. A NUL byte is dropped, as the
+// process engine drops it from a child's output lines: every reader of the text cuts
+// it there, so one NUL would cost every line after it.
 bool ReadLinesJoined(std::string& out, const std::string& path, const char* lineEnd)
 {
     out.clear();
@@ -90,6 +92,8 @@ bool ReadLinesJoined(std::string& out, const std::string& path, const char* line
             if (buffer[i] == '\n') {
                 flushLine();
                 pending = false;
+            } else if (buffer[i] == '\0') {
+                pending = true;
             } else {
                 line += buffer[i];
                 pending = true;

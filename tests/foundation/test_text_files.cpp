@@ -59,6 +59,8 @@ TEST(ReadTextFileLines, EndsEveryLineWithCrLfOrLf)
         {"\n", "\r\n", "\n"},
         {"a\rb\r\n", "a\rb\r\n", "a\rb\n"},
         {"\xC3\xA9\r\n", "\xC3\xA9\r\n", "\xC3\xA9\n"},
+        // A NUL costs only itself, never the lines after it.
+        {std::string("a\0b\r\n\0\nc\0", 9), "ab\r\n\r\nc\r\n", "ab\n\nc\n"},
     };
     TempFolder dir;
     for (const ReadLinesCase& c : cases) {

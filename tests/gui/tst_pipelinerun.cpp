@@ -136,6 +136,30 @@ private slots:
         QVERIFY(!Form()->AbortFlag);
     }
 
+    // A NUL byte in a script's output costs that byte alone: the post filter and the
+    // output still get every later result, and the run ends done.
+    void aNulInAScriptsOutputDropsNothingElse_data() { modes_data(); }
+    void aNulInAScriptsOutputDropsNothingElse()
+    {
+        QFETCH(int, mode);
+        OpenWindows(mode);
+        UseFullSetUp();
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#opt=--nul#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Alpha\nBravo\nCharlie");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
+        QCOMPARE(MaskedSeconds(windows->ProgressForm->LabelAboveProgress->text()), QString("Done (* secs)."));
+        const QString results = Form()->ResultsText();
+        QCOMPARE(results.split("\r\n", Qt::SkipEmptyParts).filter("|||post=checked").size(), 6);
+        QVERIFY(!results.contains(QChar(0)));
+        const QString output = Form()->AdvMemoOutputPlaintext->toPlainText();
+        for (const QString& label : QStringList{"Alpha", "Bravo", "Charlie"}) {
+            QVERIFY2(results.contains("linktitle=" + label + " on alphahidden|||"), qPrintable(results));
+            QVERIFY2(output.contains(">" + label + " on alphahidden</a>"), qPrintable(output));
+        }
+    }
+
     void testButtonRunsTheFirstTwoItems()
     {
         OpenWindows(PythonModeChildProcess);

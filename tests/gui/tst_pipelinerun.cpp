@@ -120,6 +120,7 @@ private slots:
                                                   "0|   Finished: Generating output\n"
                                                   "0|   Finished: Processing.\n"));
         QCOMPARE(MaskedSeconds(progress->LabelAboveProgress->text()), QString("Done (* secs)."));
+        QCOMPARE(progress->ProgressBar->value(), 100);
         QVERIFY(progress->ButtonOk->isVisible());
         QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItemCount(), 3);
         // Per item: the alpha result, the shared address once, the beta result, each
@@ -229,6 +230,8 @@ private slots:
         const QString log = LogTranscript(windows->ProgressForm);
         QVERIFY2(log.contains("6|Script execution error: "), qPrintable(log));
         QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
+        // One of the four searches finished before the failing one.
+        QCOMPARE(windows->ProgressForm->ProgressBar->value(), 25);
         QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
         QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
     }

@@ -272,6 +272,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 8000);
     }
 
+    // A script given up on after its abort keeps writing into the output file of its
+    // label; the next run of that label gets files of its own and reads its own
+    // results, and the progress log says that the old script still runs.
+    void aScriptGivenUpOnNeverWritesIntoALaterRun()
+    {
+        OpenWindows(PythonModeEmbedded);
+        SetList(ScriptKindSearch, "id=stale_writer#&#label=Sites.Search#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple");
+        QTimer::singleShot(300, windows->ProgressForm, [this] { windows->ProgressForm->ButtonAbortClick(); });
+        Form()->ButtonDoAllClick();
+        QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|The script 'Sites.Search' did not stop when it was aborted and is still running"),
+                 qPrintable(log));
+
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Search#&#enab=True");
+        Form()->ButtonDoAllClick();
+        QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
+        const QString results = Form()->ResultsText();
+        QVERIFY2(results.contains("linktitle=Apple on alpha") && !results.contains("stale.example"),
+                 qPrintable(results));
+        QVERIFY2(LogTranscript(windows->ProgressForm).endsWith("0|   Finished: Processing.\n"),
+                 qPrintable(LogTranscript(windows->ProgressForm)));
+        // The run's own files are gone; the label's usual ones stay for the next runs.
+        const QStringList left = QDir(Form()->TempFolder).entryList({"*Sites_Search*"}, QDir::Files);
+        QCOMPARE(left, QStringList({"mvq_input_Sites_Search.txt", "mvq_output_Sites_Search.txt"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 30000);
+    }
+
     void aCloseDuringARunAbortsItAndThenCloses_data()
     {
         QTest::addColumn<int>("how");

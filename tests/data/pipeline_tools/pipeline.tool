@@ -71,6 +71,12 @@
 @commandlineapp=%THISDIR%/../scripts/stale_writer.py
 @embeddable=true
 @
+@id=start_sleepers
+@label=Leaves processes running
+@type=search
+@commandlineapp=%THISDIR%/../scripts/start_sleepers.py
+@embeddable=true
+@
 @id=not_executable
 @label=Not executable
 @type=search

@@ -144,7 +144,9 @@ def write_text(path, text):
 
 
 def write_lines(path, lines):
-    write_text(path, "".join(line + "\r\n" for line in lines))
+    """Writes the lines with CR LF ends. No line carries a control character, not even
+    one that a script only passes on from its input."""
+    write_text(path, "".join(without_controls(line) + "\r\n" for line in lines))
 
 
 # ---- Result lines ----
@@ -157,11 +159,17 @@ _BREAKS = re.compile("[\t\n\x0b\x0c\r\x1c-\x1e\x85\u2028\u2029]+")
 _CONTROLS = re.compile("[\x00-\x08\x0e-\x1b\x1f\x7f-\x84\x86-\x9f]+")
 
 
+def without_controls(text):
+    """The text with line breaks and tabs as one blank and other control characters
+    dropped."""
+    return _CONTROLS.sub("", _BREAKS.sub(" ", text))
+
+
 def clean_value(value):
-    """A value that cannot break a result line: line breaks and tabs become one blank,
-    other control characters are dropped, and a run of three or more "|" is spaced
-    out, so it never reads as a field separator."""
-    value = _CONTROLS.sub("", _BREAKS.sub(" ", str(value)))
+    """A value that cannot break a result line: no control characters (see
+    without_controls), and a run of three or more "|" is spaced out, so it never reads
+    as a field separator."""
+    value = without_controls(str(value))
     return _PIPE_RUN.sub(lambda run_of_pipes: " ".join(run_of_pipes.group(0)), value).strip()
 
 

@@ -24,7 +24,8 @@ TEST(WriteTextFileLines, WritesEveryLineEndAsCrLf)
         {"", ""},
         {"\n\r", "\r\n\r\n"},
         {"a\r\n\r\nb", "a\r\n\r\nb"},
-        {std::string("ab\0cd\n", 6), "ab"},
+        // A NUL costs only itself, never the lines after it.
+        {std::string("ab\0cd\n\0\ne", 10), "abcd\r\n\r\ne"},
         {"caf\xC3\xA9\n", "caf\xC3\xA9\r\n"},
     };
     TempFolder dir;

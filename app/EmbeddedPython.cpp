@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -82,10 +83,18 @@ PyObject* MakeText(const std::string& text)
     return Python().PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "surrogateescape");
 }
 
+// A NUL byte is dropped, as the process runner drops it from a child's lines: the log
+// and the progress dialog would cut a script's report at it.
+void AssignWithoutNulBytes(std::string& text, PyObject* bytes)
+{
+    text.assign(Python().PyBytes_AsString(bytes), static_cast<size_t>(Python().PyBytes_Size(bytes)));
+    std::erase(text, '\0');
+}
+
 bool TakeText(PyObject* object, std::string& text)
 {
     if (PyBytes_Check(object)) {
-        text.assign(Python().PyBytes_AsString(object), static_cast<size_t>(Python().PyBytes_Size(object)));
+        AssignWithoutNulBytes(text, object);
         return true;
     }
     if (!PyUnicode_Check(object))
@@ -95,7 +104,7 @@ bool TakeText(PyObject* object, std::string& text)
         Python().PyErr_Clear();
         return false;
     }
-    text.assign(Python().PyBytes_AsString(bytes), static_cast<size_t>(Python().PyBytes_Size(bytes)));
+    AssignWithoutNulBytes(text, bytes);
     DecRef(bytes);
     return true;
 }

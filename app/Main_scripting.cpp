@@ -134,6 +134,12 @@ void TMainScripting::ProgressError(const std::string& text)
         m_form.ProgressForm->ProgressError(FromStd(text));
 }
 
+void TMainScripting::ProgressWarning(const std::string& text)
+{
+    if (m_form.ProgressForm)
+        m_form.ProgressForm->ProgressAddLine(FromStd(text), TProgressForm::StyleError);
+}
+
 void TMainScripting::ProcessPendingEvents()
 {
     QCoreApplication::processEvents();

@@ -67,6 +67,7 @@ public:
     void SetStatus(const std::string& text) override;
     void Beep() override;
     void ProgressError(const std::string& text) override;
+    void ProgressWarning(const std::string& text) override;
     void ProcessPendingEvents() override;
     // TEmbeddedPythonHost
     std::string EmbeddedPythonHome() override;

@@ -1,5 +1,7 @@
 #include "ProgressRules.h"
 
+#include <cmath>
+
 #include <QRegularExpression>
 
 TProgressCloseAction DecideProgressClose(bool dialogVisible, int afterScriptDoneOption,
@@ -42,6 +44,15 @@ QString PhaseEndText(bool succeeded, const QString& phaseName)
 double ProgressStepSize(int steps)
 {
     return steps == 0 ? 1.0 : 100.0 / steps;
+}
+
+int ProgressBarPercent(double position, bool runFailed)
+{
+    // Step sizes such as 100 / 3 add up to a hair below 100 as often as above it.
+    constexpr double kRoundingSlack = 1e-6;
+    const double whole = std::floor(position + kRoundingSlack);
+    const int full = runFailed ? 99 : 100;
+    return whole <= 0 ? 0 : whole >= full ? full : static_cast<int>(whole);
 }
 
 QString ProgressPositionText(const QString& text)

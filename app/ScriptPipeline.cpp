@@ -301,8 +301,9 @@ bool TScriptPipeline::RunScriptChain(int kind, const std::string& input, std::st
     // are handed on, not copied.
     std::string chained;
     const std::string* stageInput = &input;
+    // The bar counts finished scripts; the text names the one that runs.
     const bool success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
-        m_host.ProgressSetPosition(runs + 1, entry.id);
+        m_host.ProgressSetPosition(runs, entry.id);
         const bool ran = m_host.RunScriptEntry(kind, *stageInput, output, entry.id, entry.label, entry.options, "");
         ++runs;
         // An abort pressed while this script ran counts as soon as it returns, also
@@ -373,9 +374,10 @@ bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, s
         // options text, so no label can add or change an argument.
         const std::string itemArguments = ItemArguments(item.label, item.search, pythonExe);
         int j = 0;
+        // The bar counts finished searches; the text names the one that runs.
         success = RunEnabledEntries(entries, [&](const ScriptEntryRow& entry) {
             ++j;
-            m_host.ProgressSetPosition(done + 1, item.label + " (" + std::to_string(j) + ")");
+            m_host.ProgressSetPosition(done, item.label + " (" + std::to_string(j) + ")");
             std::string results;
             if (!m_host.RunScriptEntry(kind, "", results, entry.id, entry.label, entry.options, itemArguments))
                 return false;
@@ -389,7 +391,7 @@ bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, s
     if (success && m_host.AbortRequested())
         success = false;
     if (success)
-        m_host.ProgressSetPosition(steps - 1, "");
+        m_host.ProgressSetPosition(steps, "");
     // The enabled scripts, whether or not an abort came before the first item.
     count = enabled;
     return success;

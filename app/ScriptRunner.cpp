@@ -6,6 +6,7 @@
 #include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
+#include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"
 #include "Main_python.h"
 #include "ScriptContract.h"
@@ -101,26 +102,31 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
 {
     output.clear();
     const TScriptFolders folders = m_host.ScriptFolders();
-    // A script must never read the previous run's input, and the program must never
-    // take the previous run's output for this run's: both writes are checked.
-    const std::string inputName = ScriptInputFileName(label);
-    const std::string outputName = ScriptOutputFileName(label);
-    const std::string inputFile = WriteTempTextFile(folders.tempFolder, inputName, input, false);
-    const std::string outputFile =
-        inputFile.empty() ? std::string() : WriteTempTextFile(folders.tempFolder, outputName, "", false);
-    if (inputFile.empty() || outputFile.empty()) {
-        std::string folder = folders.tempFolder;
-        AddTrailingBackslash(folder);
-        const std::string error =
-            "Could not write the temporary file " + folder + (inputFile.empty() ? inputName : outputName);
-        m_host.LogMessage(error);
+    const bool stuckScriptRuns = m_embedded.HeldByStuckScript();
+    if (!stuckScriptRuns)
+        m_heldTempFiles.clear(); // the script given up on has ended: its files are free
+    std::string error;
+    const TempFiles files = WriteTempFiles(folders.tempFolder, label, input, error);
+    if (!error.empty())
         return error;
-    }
+    const std::string& inputFile = files.input;
+    const std::string& outputFile = files.output;
+    // This run's own files go once it is over; the label's usual files stay, as ever.
+    struct OwnFilesRemover {
+        const TempFiles& files;
+        ~OwnFilesRemover()
+        {
+            if (files.own) {
+                DeleteFileQuiet(files.input);
+                DeleteFileQuiet(files.output);
+            }
+        }
+    } removeOwnFiles{files};
 
     const std::string pythonExe = m_host.PythonExePath();
     int mode = m_host.InterpreterMode();
     // An interpreter held by a script that ignored its abort cannot run another one.
-    if (mode == PythonModeEmbedded && m_embedded.HeldByStuckScript()) {
+    if (mode == PythonModeEmbedded && stuckScriptRuns) {
         m_host.LogMessage("The embedded Python interpreter is held by an aborted script; running '" + program +
                           "' as a separate process.");
         mode = PythonModeChildProcess;
@@ -148,8 +154,7 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     // Typed or pasted text may hold a NUL byte; every mode would cut the value there
     // and run the script with something the user did not write.
     if (HoldsNulByte(runProgram) || HoldsNulByte(runArguments)) {
-        const std::string error = "A script argument holds a NUL byte, which would cut it short; '" + label +
-                                  "' was not run.";
+        error = "A script argument holds a NUL byte, which would cut it short; '" + label + "' was not run.";
         m_host.LogMessage(error);
         return error;
     }
@@ -157,6 +162,15 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     bool success = false;
     if (start == ScriptStart::Embedded) {
         success = RunEmbedded(runProgram, runArguments, folders.tempFolder);
+        if (m_embedded.HeldByStuckScript()) {
+            // Given up on: it may write to its files long after this run has ended.
+            m_heldTempFiles.insert(inputFile);
+            m_heldTempFiles.insert(outputFile);
+            const std::string warning = "The script '" + label +
+                                        "' did not stop when it was aborted and is still running inside the embedded "
+                                        "Python interpreter. Until it ends, scripts run as separate python3 processes.";
+            m_host.ProgressWarning(warning); // the bridge has logged it
+        }
     } else {
         success = ShellScript(runProgram, runArguments);
     }
@@ -175,9 +189,37 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
         return "";
 
     output.clear();
-    const std::string error = FailureText(start != ScriptStart::Embedded, runProgram, runArguments);
+    error = FailureText(start != ScriptStart::Embedded, runProgram, runArguments);
     m_host.LogMessage(error);
     return error;
+}
+
+TScriptRunner::TempFiles TScriptRunner::WriteTempFiles(const std::string& folder, const std::string& label,
+                                                       const std::string& input, std::string& error)
+{
+    std::string inputName = ScriptInputFileName(label);
+    std::string outputName = ScriptOutputFileName(label);
+    std::string prefix = folder;
+    AddTrailingBackslash(prefix);
+    TempFiles files;
+    files.own = m_heldTempFiles.count(prefix + inputName) > 0 || m_heldTempFiles.count(prefix + outputName) > 0;
+    if (files.own) {
+        const std::string number = std::to_string(++m_ownTempFileCount) + "_";
+        inputName = number + inputName;
+        outputName = number + outputName;
+    }
+    // A script must never read the previous run's input, and the program must never
+    // take the previous run's output for this run's: both writes are checked.
+    files.input = WriteTempTextFile(folder, inputName, input, false);
+    files.output = files.input.empty() ? std::string() : WriteTempTextFile(folder, outputName, "", false);
+    if (files.input.empty() || files.output.empty()) {
+        error = "Could not write the temporary file " + prefix + (files.input.empty() ? inputName : outputName);
+        m_host.LogMessage(error);
+        if (files.own && !files.input.empty())
+            DeleteFileQuiet(files.input);
+        return {};
+    }
+    return files;
 }
 
 std::string TScriptRunner::FailureText(bool shelled, const std::string& program, const std::string& arguments)

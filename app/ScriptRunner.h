@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "BoundedText.h"
@@ -59,6 +60,8 @@ public:
     virtual void Beep() = 0;
     // The progress dialog's error line, which also stops the run.
     virtual void ProgressError(const std::string& text) = 0;
+    // A line in the progress dialog's error style that does not stop the run.
+    virtual void ProgressWarning(const std::string& text) = 0;
     virtual void ProcessPendingEvents() = 0;
 };
 
@@ -108,6 +111,17 @@ public:
     static void PrepareChildEnvironment();
 
 private:
+    // The two temporary files of one run.
+    struct TempFiles {
+        std::string input;
+        std::string output;
+        bool own = false; // names of this run's own, removed after it
+    };
+    // Writes the input file and empties the output file: under the label's names, or,
+    // while a script given up on may still write to those, under names of their own.
+    // Empty paths when a write failed.
+    TempFiles WriteTempFiles(const std::string& folder, const std::string& label, const std::string& input,
+                             std::string& error);
     void ClearCaptured();
     void AppendCaptured(const std::string& text);
     std::string FailureText(bool shelled, const std::string& program, const std::string& arguments);
@@ -122,4 +136,8 @@ private:
     TBoundedText m_captured;
     // Set by AbortRun while a script runs: its failure is the user's stop, not an error.
     bool m_stoppedByAbort = false;
+    // The temporary files handed to an embedded script that was given up on after its
+    // abort, while it may still run and write to them.
+    std::set<std::string> m_heldTempFiles;
+    unsigned m_ownTempFileCount = 0;
 };

@@ -11,12 +11,16 @@
 
 #include <QSocketNotifier>
 
+#include "KvDescendantProcesses.h"
+
 namespace {
 
 // The pipe the event loop reads, and the pipe the watch thread reads.
 int g_pipe[2] = {-1, -1};
 int g_watchPipe[2] = {-1, -1};
 constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT};
+// As long as a stopped script gets to end before SIGKILL.
+constexpr int kDescendantsGraceMilliseconds = 1000;
 
 // Signals caught and signals the user-interface thread has taken; lock-free atomics
 // are safe in a signal handler.
@@ -56,9 +60,11 @@ void SetHandler(void (*handler)(int))
         ::sigaction(signalNumber, &action, nullptr);
 }
 
-// Ends the process as the signal would have without a handler.
+// Ends the process as the signal would have without a handler; what its scripts left
+// running ends first, as at a normal end.
 [[noreturn]] void EndAsTheSignalWould(int signalNumber)
 {
+    EndDescendantProcesses(kDescendantsGraceMilliseconds);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

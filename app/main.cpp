@@ -6,6 +6,7 @@
 #include "AppWindows.h"
 #include "DeferredIconStyle.h"
 #include "FirstExposure.h"
+#include "KvDescendantProcesses.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
@@ -33,12 +34,29 @@ int HandOverToTheRunningCopy(TOneInstance& oneInstance)
     return 1;
 }
 
+// What the scripts started stays below the program and ends with it: a script run in
+// the embedded interpreter starts its children from the program itself, where no
+// process group is ended for it. Made before the application, so it ends after it,
+// once the windows and the preview's web engine are gone.
+class ScriptProcessesEndWithTheProgram
+{
+public:
+    // As long as a stopped script gets to end before SIGKILL.
+    static constexpr int GraceMilliseconds = 1000;
+
+    ScriptProcessesEndWithTheProgram() { AdoptOrphanedDescendants(); }
+    ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(GraceMilliseconds); }
+    ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
+    ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;
+};
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     // Before any thread exists: scripts started as children inherit these.
     TScriptRunner::PrepareChildEnvironment();
+    const ScriptProcessesEndWithTheProgram scriptProcesses;
     KeepFreedMemoryForReuse();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

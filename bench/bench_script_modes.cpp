@@ -53,6 +53,7 @@ public:
         if (failures++ == 0)
             std::fprintf(stderr, "run failed: %s\n", text.c_str());
     }
+    void ProgressWarning(const std::string&) override {}
     void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
     std::string EmbeddedPythonHome() override { return LinkedPythonPrefix(); }
     std::string EmbeddedScriptsFolder() override { return scriptsFolder; }

@@ -42,14 +42,17 @@ bool WriteBytes(const std::string& bytes, const std::string& path)
     return WriteAllAndClose(file, bytes);
 }
 
-// The text up to its first NUL with every line end (CR, LF or CR LF) as CR LF.
+// The text with every line end (CR, LF or CR LF) as CR LF. A NUL byte is dropped
+// instead of ending the text there: it costs itself alone, never the lines after it.
 std::string WithCrLfLineEnds(const std::string& text)
 {
-    const std::string::size_type end = std::min(text.find('\0'), text.size());
+    const std::string::size_type end = text.size();
     std::string out;
     out.reserve(end + end / 16);
     for (std::string::size_type i = 0; i < end; ++i) {
-        if (text[i] == '\r') {
+        if (text[i] == '\0') {
+            continue;
+        } else if (text[i] == '\r') {
             out += "\r\n";
             if (i + 1 < end && text[i + 1] == '\n')
                 ++i;
@@ -63,7 +66,9 @@ std::string WithCrLfLineEnds(const std::string& text)
 }
 
 // Reads a file line by line (split at LF, the CR of each line dropped) and joins the
-// lines with lineEnd after every line, the last one too.
+// lines with lineEnd after every line, the last one too. A NUL byte is dropped, as the
+// process engine drops it from a child's output lines: every reader of the text cuts
+// it there, so one NUL would cost every line after it.
 bool ReadLinesJoined(std::string& out, const std::string& path, const char* lineEnd)
 {
     out.clear();
@@ -90,6 +95,8 @@ bool ReadLinesJoined(std::string& out, const std::string& path, const char* line
             if (buffer[i] == '\n') {
                 flushLine();
                 pending = false;
+            } else if (buffer[i] == '\0') {
+                pending = true;
             } else {
                 line += buffer[i];
                 pending = true;

@@ -14,7 +14,7 @@ When Wikipedia asks to slow down, the script waits a little or stops with a mess
 <b>Options</b><br/>
 --limit N: articles per item (default 5).<br/>
 --lang CODE: the Wikipedia to ask (default en), for example --lang de.<br/>
---timeout SECONDS: how long to wait for one answer (default 10).<br/>
+--timeout SECONDS: how long to wait for one whole answer (default 10).<br/>
 --interval SECONDS: the pause between two requests (default 1).<br/>
 --maxwait SECONDS: the longest pause the script accepts when Wikipedia asks for one (default 20).<br/>
 --endpoint ADDRESS and --pagebase ADDRESS: another search address and article address (http or https), for a mirror or a test server.

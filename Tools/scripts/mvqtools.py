@@ -8,8 +8,8 @@ What lives here:
 - the common command line (--infile, --outfile, --label, --search, --pythonexe and the
   cache variables that tool files pass as --cachedir and --cacheage);
 - reading the input file and writing result lines whose values never carry "|||",
-  CR or LF;
-- a polite fetch: a clear user agent, a timeout on every request, a pause between two
+  a line break or any other control character;
+- a polite fetch: a clear user agent, a time limit on every whole request, a pause between two
   requests to one service (kept in a file in the cache folder, because every item runs
   as a new process), a bounded wait when a service answers 429, and a cache of answers
   as *.cachedfetch files;
@@ -144,19 +144,32 @@ def write_text(path, text):
 
 
 def write_lines(path, lines):
-    write_text(path, "".join(line + "\r\n" for line in lines))
+    """Writes the lines with CR LF ends. No line carries a control character, not even
+    one that a script only passes on from its input."""
+    write_text(path, "".join(without_controls(line) + "\r\n" for line in lines))
 
 
 # ---- Result lines ----
 
 _PIPE_RUN = re.compile(r"\|{3,}")
-_LINE_BREAKS = re.compile(r"[\r\n]+")
+# Line breaks and tabs of every kind, which separate words.
+_BREAKS = re.compile("[\t\n\x0b\x0c\r\x1c-\x1e\x85\u2028\u2029]+")
+# Every other control character (C0, DEL, C1), NUL among them: a reader would cut the
+# line at a NUL, and the others only garble what the user reads.
+_CONTROLS = re.compile("[\x00-\x08\x0e-\x1b\x1f\x7f-\x84\x86-\x9f]+")
+
+
+def without_controls(text):
+    """The text with line breaks and tabs as one blank and other control characters
+    dropped."""
+    return _CONTROLS.sub("", _BREAKS.sub(" ", text))
 
 
 def clean_value(value):
-    """A value that cannot break a result line: line breaks become one blank and a run
-    of three or more "|" is spaced out, so it never reads as a field separator."""
-    value = _LINE_BREAKS.sub(" ", str(value))
+    """A value that cannot break a result line: no control characters (see
+    without_controls), and a run of three or more "|" is spaced out, so it never reads
+    as a field separator."""
+    value = without_controls(str(value))
     return _PIPE_RUN.sub(lambda run_of_pipes: " ".join(run_of_pipes.group(0)), value).strip()
 
 
@@ -357,20 +370,31 @@ class Fetcher:
     def _request(self, url):
         # The network modules are loaded only by the scripts that fetch: they take
         # longer to load than most scripts take to run.
+        import http.client
         import urllib.error
         import urllib.request
         request = urllib.request.Request(url, headers={"User-Agent": USER_AGENT, "Accept": "application/json"})
+        deadline = _RequestDeadline(self.timeout)
         try:
-            with urllib.request.urlopen(request, timeout=self.timeout) as answer:
-                return answer.status, answer.headers, _read_capped(answer, self.service_name())
+            with _deadline_opener(deadline).open(request, timeout=self.timeout) as answer:
+                result = answer.status, answer.headers, _read_capped(answer, self.service_name())
         except urllib.error.HTTPError as error:
             headers = error.headers if error.headers is not None else {}
             error.close()
-            return error.code, headers, b""
-        except (urllib.error.URLError, OSError, ValueError) as error:
-            reason = getattr(error, "reason", error)
-            raise ToolError("Could not reach %s (%s). Check the network connection, or try again later."
-                            % (self.service_name(), _reason_text(reason)))
+            result = error.code, headers, b""
+        except (urllib.error.URLError, http.client.HTTPException, OSError, ValueError) as error:
+            if not deadline.expired:
+                raise self._unreachable(_reason_text(getattr(error, "reason", error)))
+        finally:
+            deadline.cancel()
+        # An answer without a length that was cut off at the limit may read as whole.
+        if deadline.expired:
+            raise self._unreachable(_NO_ANSWER_IN_TIME)
+        return result
+
+    def _unreachable(self, reason):
+        return ToolError("Could not reach %s (%s). Check the network connection, or try again later."
+                         % (self.service_name(), reason))
 
     def _wait_for_turn(self):
         """Sleeps until this service's last request is at least the interval ago.
@@ -414,6 +438,81 @@ def _wait_in_process(service, interval):
     _last_request_in_process[service] = time.time()
 
 
+class _RequestDeadline:
+    """Ends a request when its time is up, however slowly the server answers.
+
+    A socket's timeout limits each wait for data, not the whole request: a server that
+    sends a byte before every timeout would hold the request, and the run, for as long
+    as it likes.  At the deadline every socket of the request is shut down, which ends
+    the wait of any read on it at once."""
+
+    def __init__(self, seconds):
+        import threading
+        self.expired = False
+        self._lock = threading.Lock()
+        self._sockets = []
+        self._timer = threading.Timer(seconds, self._expire)
+        self._timer.daemon = True
+        self._timer.start()
+
+    def watch(self, sock):
+        with self._lock:
+            self._sockets.append(sock)
+            if self.expired:
+                _shut_down(sock)
+
+    def cancel(self):
+        self._timer.cancel()
+
+    def _expire(self):
+        with self._lock:
+            self.expired = True
+            for sock in self._sockets:
+                _shut_down(sock)
+
+
+def _shut_down(sock):
+    import socket
+    try:
+        # The plain socket's shutdown, also under TLS: it only wakes the reader, and
+        # leaves the TLS object to the thread that reads.
+        socket.socket.shutdown(sock, socket.SHUT_RDWR)
+    except OSError:
+        pass  # closed already
+
+
+def _deadline_opener(deadline):
+    """A urllib opener whose connections hand each socket to the deadline as soon as it
+    exists, so connecting, the TLS handshake, the headers and the body all count."""
+    import http.client
+    import urllib.request
+
+    def watched(connection_class):
+        class Watched(connection_class):
+            def __init__(self, *args, **kwargs):
+                super().__init__(*args, **kwargs)
+                create = self._create_connection
+
+                def create_and_watch(*create_args, **create_kwargs):
+                    sock = create(*create_args, **create_kwargs)
+                    deadline.watch(sock)
+                    return sock
+
+                self._create_connection = create_and_watch
+
+        return Watched
+
+    class HttpHandler(urllib.request.HTTPHandler):
+        def http_open(self, req):
+            return self.do_open(watched(http.client.HTTPConnection), req)
+
+    class HttpsHandler(urllib.request.HTTPSHandler):
+        def https_open(self, req):
+            return self.do_open(watched(http.client.HTTPSConnection), req, context=self._context)
+
+    return urllib.request.build_opener(HttpHandler, HttpsHandler)
+
+
 def _read_capped(answer, service_name):
     body = answer.read(MAX_ANSWER_BYTES + 1)
     if len(body) > MAX_ANSWER_BYTES:
@@ -421,10 +520,13 @@ def _read_capped(answer, service_name):
     return body
 
 
+_NO_ANSWER_IN_TIME = "no answer within the time limit"
+
+
 def _reason_text(reason):
     text = getattr(reason, "strerror", None) or str(reason) or reason.__class__.__name__
     if "timed out" in text.lower():
-        return "no answer within the time limit"
+        return _NO_ANSWER_IN_TIME
     return text
 
 

@@ -144,6 +144,7 @@ void TProgressForm::ProgressBegin(bool clearLog)
     ButtonAbort->setText(QStringLiteral("Abort"));
     m_followEnd = true;
     m_phaseRunning = true;
+    m_runFailed = false;
     ProgressBar->setTextVisible(true);
     if (clearLog)
         ClearProgressLog();
@@ -280,13 +281,17 @@ void TProgressForm::ReleaseStepPaint()
 void TProgressForm::HideProgressValue()
 {
     ProgressBar->setTextVisible(false);
+    m_runFailed = true;
+    if (!m_barWaiting)
+        SetBarPosition(m_position);
 }
 
 void TProgressForm::SetBarPosition(double percent)
 {
     m_position = percent;
-    ProgressBar->setValue(qBound(0, qRound(percent), ProgressBar->maximum()));
-    ProgressBar->setFormat(QString::asprintf("%.0f%%", percent));
+    const int shown = ProgressBarPercent(percent, m_runFailed);
+    ProgressBar->setValue(qMin(shown, ProgressBar->maximum()));
+    ProgressBar->setFormat(QStringLiteral("%1%").arg(shown));
 }
 
 bool TProgressForm::OtherWindowsDisabled() const

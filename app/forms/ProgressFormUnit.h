@@ -58,7 +58,8 @@ public:
     void ProgressHeader(const QString& text);
     void ProgressSetSteps(int steps);
     void ProgressSetPosition(int step, const QString& text);
-    // The elapsed-time line of an interrupted run hides the bar's percentage.
+    // The elapsed-time line of an interrupted run hides the bar's percentage, and the
+    // bar no longer reads as complete.
     void HideProgressValue();
     // Steps of a running phase may follow each other far faster than anyone can
     // read them; the step's text and the bar take their new values at once but
@@ -116,6 +117,7 @@ private:
 
     double m_stepSize = 1.0;
     double m_position = 0.0;
+    bool m_runFailed = false; // from HideProgressValue to the next ProgressBegin
     bool m_followEnd = true;
     int m_paragraphCount = 0;
     QElapsedTimer m_sinceStepPaint;

@@ -60,6 +60,39 @@ TEST(ProgressSteps, StepSizeAndPositionText)
     EXPECT_EQ(ProgressPositionText(QStringLiteral("short")), QStringLiteral("short"));
 }
 
+// The bar counts finished steps: it is full only when all of them are, and a failed
+// run's bar never reads as complete.
+TEST(ProgressSteps, BarIsFullOnlyForAFinishedRun)
+{
+    struct Case {
+        int finished;
+        int steps;
+        bool failed;
+        int expected;
+    };
+    const Case cases[] = {
+        {0, 1, false, 0},      // the only item still runs
+        {1, 1, false, 100},
+        {1, 3, false, 33},
+        {2, 3, false, 66},     // 66.7 is not 67: the third step has not finished
+        {3, 3, false, 100},
+        {999, 1000, false, 99},
+        {1000, 1000, false, 100},
+        {7, 0, false, 7},      // no steps: every step is one percent
+        {250, 0, false, 100},
+        {1, 1, true, 99},
+        {3, 3, true, 99},
+        {1, 4, true, 25},
+        {0, 4, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.finished << " of " << c.steps << " failed=" << c.failed);
+        EXPECT_EQ(ProgressBarPercent(c.finished * ProgressStepSize(c.steps), c.failed), c.expected);
+    }
+    for (int steps = 1; steps <= 200; ++steps)
+        EXPECT_EQ(ProgressBarPercent(steps * ProgressStepSize(steps), false), 100) << steps << " steps";
+}
+
 TEST(ProgressLog, TextBecomesOneParagraphPerLine)
 {
     struct Case {

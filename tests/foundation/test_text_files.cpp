@@ -24,7 +24,8 @@ TEST(WriteTextFileLines, WritesEveryLineEndAsCrLf)
         {"", ""},
         {"\n\r", "\r\n\r\n"},
         {"a\r\n\r\nb", "a\r\n\r\nb"},
-        {std::string("ab\0cd\n", 6), "ab"},
+        // A NUL costs only itself, never the lines after it.
+        {std::string("ab\0cd\n\0\ne", 10), "abcd\r\n\r\ne"},
         {"caf\xC3\xA9\n", "caf\xC3\xA9\r\n"},
     };
     TempFolder dir;
@@ -59,6 +60,8 @@ TEST(ReadTextFileLines, EndsEveryLineWithCrLfOrLf)
         {"\n", "\r\n", "\n"},
         {"a\rb\r\n", "a\rb\r\n", "a\rb\n"},
         {"\xC3\xA9\r\n", "\xC3\xA9\r\n", "\xC3\xA9\n"},
+        // A NUL costs only itself, never the lines after it.
+        {std::string("a\0b\r\n\0\nc\0", 9), "ab\r\n\r\nc\r\n", "ab\n\nc\n"},
     };
     TempFolder dir;
     for (const ReadLinesCase& c : cases) {

@@ -120,6 +120,7 @@ private slots:
                                                   "0|   Finished: Generating output\n"
                                                   "0|   Finished: Processing.\n"));
         QCOMPARE(MaskedSeconds(progress->LabelAboveProgress->text()), QString("Done (* secs)."));
+        QCOMPARE(progress->ProgressBar->value(), 100);
         QVERIFY(progress->ButtonOk->isVisible());
         QCOMPARE(Form()->NextGrid_ParsedInput->topLevelItemCount(), 3);
         // Per item: the alpha result, the shared address once, the beta result, each
@@ -134,6 +135,30 @@ private slots:
         QVERIFY(!output.contains("OUTPUTFORMAT"));
         QCOMPARE(Form()->MainPageControl->currentWidget(), Form()->TabSheetOutputView);
         QVERIFY(!Form()->AbortFlag);
+    }
+
+    // A NUL byte in a script's output costs that byte alone: the post filter and the
+    // output still get every later result, and the run ends done.
+    void aNulInAScriptsOutputDropsNothingElse_data() { modes_data(); }
+    void aNulInAScriptsOutputDropsNothingElse()
+    {
+        QFETCH(int, mode);
+        OpenWindows(mode);
+        UseFullSetUp();
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Alpha#&#opt=--nul#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Alpha\nBravo\nCharlie");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
+        QCOMPARE(MaskedSeconds(windows->ProgressForm->LabelAboveProgress->text()), QString("Done (* secs)."));
+        const QString results = Form()->ResultsText();
+        QCOMPARE(results.split("\r\n", Qt::SkipEmptyParts).filter("|||post=checked").size(), 6);
+        QVERIFY(!results.contains(QChar(0)));
+        const QString output = Form()->AdvMemoOutputPlaintext->toPlainText();
+        for (const QString& label : QStringList{"Alpha", "Bravo", "Charlie"}) {
+            QVERIFY2(results.contains("linktitle=" + label + " on alphahidden|||"), qPrintable(results));
+            QVERIFY2(output.contains(">" + label + " on alphahidden</a>"), qPrintable(output));
+        }
     }
 
     void testButtonRunsTheFirstTwoItems()
@@ -205,6 +230,8 @@ private slots:
         const QString log = LogTranscript(windows->ProgressForm);
         QVERIFY2(log.contains("6|Script execution error: "), qPrintable(log));
         QVERIFY2(log.endsWith("6|   Aborted: Conducting search.\n6|   Aborted: Processing.\n"), qPrintable(log));
+        // One of the four searches finished before the failing one.
+        QCOMPARE(windows->ProgressForm->ProgressBar->value(), 25);
         QCOMPARE(Form()->NextGrid_Results->topLevelItemCount(), 1);
         QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
     }
@@ -243,6 +270,36 @@ private slots:
         QVERIFY(Form()->AdvMemoOutputPlaintext->toPlainText().startsWith("<ul>"));
         // The held script ends by itself; the windows of the next test start afresh.
         QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 8000);
+    }
+
+    // A script given up on after its abort keeps writing into the output file of its
+    // label; the next run of that label gets files of its own and reads its own
+    // results, and the progress log says that the old script still runs.
+    void aScriptGivenUpOnNeverWritesIntoALaterRun()
+    {
+        OpenWindows(PythonModeEmbedded);
+        SetList(ScriptKindSearch, "id=stale_writer#&#label=Sites.Search#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText("Apple");
+        QTimer::singleShot(300, windows->ProgressForm, [this] { windows->ProgressForm->ButtonAbortClick(); });
+        Form()->ButtonDoAllClick();
+        QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|The script 'Sites.Search' did not stop when it was aborted and is still running"),
+                 qPrintable(log));
+
+        SetList(ScriptKindSearch, "id=search_alpha#&#label=Sites.Search#&#enab=True");
+        Form()->ButtonDoAllClick();
+        QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
+        const QString results = Form()->ResultsText();
+        QVERIFY2(results.contains("linktitle=Apple on alpha") && !results.contains("stale.example"),
+                 qPrintable(results));
+        QVERIFY2(LogTranscript(windows->ProgressForm).endsWith("0|   Finished: Processing.\n"),
+                 qPrintable(LogTranscript(windows->ProgressForm)));
+        // The run's own files are gone; the label's usual ones stay for the next runs.
+        const QStringList left = QDir(Form()->TempFolder).entryList({"*Sites_Search*"}, QDir::Files);
+        QCOMPARE(left, QStringList({"mvq_input_Sites_Search.txt", "mvq_output_Sites_Search.txt"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 30000);
     }
 
     void aCloseDuringARunAbortsItAndThenCloses_data()

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include "ChildProgram.h"
 #include "LocalHttpServer.h"
 #include "OneInstance.h"
 #include "TempFolder.h"
@@ -298,6 +299,62 @@ private slots:
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(run.ReadConfigFile(QStringLiteral("morvanta.ini")), settings);
+    }
+
+    void processesOfEmbeddedPythonEndWithTheProgram_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+        QTest::newRow("close request") << QStringLiteral("close request");
+    }
+
+    // The embedded interpreter starts its children from the program itself, in no
+    // process group of their own: they end when the program ends. Here the embedder
+    // module starts one as the interpreter starts with the program.
+    void processesOfEmbeddedPythonEndWithTheProgram()
+    {
+        QFETCH(QString, ending);
+        TempFolder folder;
+        const QString programFolder = QString::fromStdString(folder.path());
+        const QString program = programFolder + QStringLiteral("morvanta");
+        // A hard link or a copy: the program finds its folder through /proc/self/exe.
+        if (::link(QFile::encodeName(ProgramRun::ProgramPath()).constData(), QFile::encodeName(program).constData()) != 0)
+            QVERIFY(QFile::copy(ProgramRun::ProgramPath(), program));
+        QVERIFY(QDir().mkpath(programFolder + QStringLiteral("Tools/scripts")));
+        QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        QFile module(programFolder + QStringLiteral("Tools/scripts/mvqembedder.py"));
+        QVERIFY(module.open(QIODevice::WriteOnly));
+        module.write(shipped.readAll() +
+                     "\nimport subprocess as _subprocess\n"
+                     "_sleeper = _subprocess.Popen([\"sleep\", \"100000\"], stdout=_subprocess.DEVNULL)\n"
+                     "with open(os.environ[\"MV_TEST_PID_FILE\"], \"w\") as _pid_file:\n"
+                     "    _pid_file.write(str(_sleeper.pid))\n");
+        module.close();
+        const QString pidFile = programFolder + QStringLiteral("sleeper.pid");
+
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_PID_FILE"), pidFile);
+        QProcess morvanta;
+        run.Start(morvanta, program);
+        QVERIFY(morvanta.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(pidFile).size() > 0, 30000);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const auto sleeper = static_cast<pid_t>(pidText.readAll().toInt());
+        QVERIFY(sleeper > 0);
+        QVERIFY(!ProcessEnded(sleeper));
+
+        if (ending == QStringLiteral("close request"))
+            QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        else
+            ::kill(static_cast<pid_t>(morvanta.processId()), SIGTERM);
+        QVERIFY(morvanta.waitForFinished(30000));
+        QCOMPARE(morvanta.exitCode(), 0);
+        const bool ended = WaitForProcessEnd(sleeper);
+        if (!ended)
+            KillLeftover(sleeper);
+        QVERIFY(ended);
     }
 
     // What the user typed is kept by the close and read at the next start, whole.

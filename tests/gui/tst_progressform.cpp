@@ -232,9 +232,15 @@ private slots:
         form.ProgressSetSteps(3);
         form.ProgressSetPosition(1, QStringLiteral("."));
         QCOMPARE(form.ProgressBar->text(), QStringLiteral("33%"));
+        form.ProgressSetPosition(2, QStringLiteral("."));
+        QCOMPARE(form.ProgressBar->text(), QStringLiteral("66%"));
+        form.ProgressSetPosition(3, QStringLiteral("."));
+        QCOMPARE(form.ProgressBar->value(), 100);
 
+        // A run that failed after its last step does not read as complete.
         form.HideProgressValue();
         QVERIFY(!form.ProgressBar->isTextVisible());
+        QCOMPARE(form.ProgressBar->value(), 99);
         form.ProgressBegin(true);
         QVERIFY(form.ProgressBar->isTextVisible());
     }

@@ -1,7 +1,7 @@
 // The shipped web searches, run by the program in all three interpreter modes against
 // recorded answers of the services, served from 127.0.0.1 by a small stand-in server
 // (tests/data/services/fixture_server.py): their result lines, the service failures
-// the user is told about, the pace and retries, and the search cache.
+// the user is told about, the time limit, the pace and retries, and the search cache.
 
 #include <QtTest>
 
@@ -124,6 +124,38 @@ private slots:
         const Request last = Requests().back();
         QCOMPARE(last.target, std::string("/w/rest.php/v1/search/page?q=jupiter&limit=5"));
         QVERIFY2(last.userAgent.rfind("Morvanta/", 0) == 0, last.userAgent.c_str());
+    }
+
+    // Texts of a service's answer may hold any character; a result field never holds
+    // a control character: breaks and tabs become blanks, the others are dropped.
+    void controlCharactersNeverReachAResultField()
+    {
+        tools->UseMode(PythonModeChildProcess);
+        std::string output;
+        QVERIFY2(tools->RunSearch("wikipedia", WikipediaOptions(), "Item", "controls", output),
+                 tools->LastError().c_str());
+        const std::vector<std::string> expected = {
+            "label=Item|||url=" + base + "/wiki/Alpha|||linktitle=Alphahidden[2J|||score=100"
+            "|||excerpthtml=<i>first second</i> - <b>Alpha</b> bell tab|||source=wikipedia",
+            "label=Item|||url=" + base + "/wiki/Beta|||linktitle=Beta|||score=90|||excerpthtml=plain"
+            "|||source=wikipedia"};
+        QCOMPARE(TextLines(output), expected);
+    }
+
+    // The timeout bounds the whole request, not each wait for data: a server that
+    // sends a byte every 0.2 seconds does not hold the search past it.
+    void aTrickledAnswerEndsAtTheTimeLimit_data() { modes_data(); }
+    void aTrickledAnswerEndsAtTheTimeLimit()
+    {
+        QFETCH(int, mode);
+        tools->UseMode(mode);
+        std::string output = "stale";
+        QVERIFY(!tools->RunSearch("wikipedia", WikipediaOptions("--timeout 1"), "Item", "trickle", output));
+        QCOMPARE(output, std::string());
+        const std::string error = tools->LastError();
+        QVERIFY2(Contains(error, "SCRIPT REPORTS FATAL ERROR: Could not reach Wikipedia (no answer within the time "
+                                 "limit)."),
+                 error.c_str());
     }
 
     void openLibraryAnswerBecomesResults_data() { modes_data(); }

@@ -134,6 +134,9 @@ private slots:
                    "label=A|||url=http://www.example.com/4|||score=0";
         }
         QTest::newRow("no results kept") << 1 << "topresults" << "--count 0" << results << "# kept comment";
+        QTest::newRow("control characters passed on are dropped")
+            << 0 << "topresults" << "--count 3" << "label=A|||url=http://a.org/1|||linktitle=bell\x07 tab\tend\r\n"
+            << "label=A|||url=http://a.org/1|||linktitle=bell tab end";
         QTest::newRow("malformed adjustment")
             << 0 << "domainscore" << "--adjust wikipedia.org" << results
             << "SCRIPT REPORTS FATAL ERROR: The option --adjust wikipedia.org is not of the form domain=amount";

@@ -60,6 +60,7 @@ public:
     std::vector<std::string> log;
     std::vector<std::string> status;
     std::vector<std::string> errors;
+    std::vector<std::string> warnings;
     int beeps = 0;
     int pendingEventRounds = 0;
 
@@ -71,5 +72,6 @@ public:
     void SetStatus(const std::string& text) override { status.push_back(text); }
     void Beep() override { ++beeps; }
     void ProgressError(const std::string& text) override { errors.push_back(text); }
+    void ProgressWarning(const std::string& text) override { warnings.push_back(text); }
     void ProcessPendingEvents() override { ++pendingEventRounds; }
 };

@@ -65,6 +65,18 @@
 @commandlineapp=%THISDIR%/../scripts/ignore_abort.py
 @embeddable=true
 @
+@id=stale_writer
+@label=Writes stale results
+@type=search
+@commandlineapp=%THISDIR%/../scripts/stale_writer.py
+@embeddable=true
+@
+@id=start_sleepers
+@label=Leaves processes running
+@type=search
+@commandlineapp=%THISDIR%/../scripts/start_sleepers.py
+@embeddable=true
+@
 @id=not_executable
 @label=Not executable
 @type=search

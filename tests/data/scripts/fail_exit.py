@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Prints a line and ends with exit code 1."""
+"""Prints a line (with a NUL byte in it, which costs only itself) and ends with exit
+code 1."""
 import sys
 
-print("going to fail")
+print("going to\0 fail")
 sys.exit(1)

@@ -9,6 +9,9 @@ terms (q) choose the unusual answers:
   garbage   HTTP 200 with a body that is not JSON
   busy      HTTP 429 with Retry-After: 3600
   busyonce  HTTP 429 with Retry-After: 1 the first time, the recorded answer after it
+  controls  a Wikipedia answer whose texts hold NUL and other control characters
+  trickle   the status line at once, then the rest of the answer (headers and a short
+            body that is not JSON) one byte every 0.2 seconds, about 14 seconds in all
 Every request is logged to --log as: time, tab, path and query, tab, user agent.
 """
 
@@ -42,6 +45,19 @@ def make_handler(root, log_path):
             self.end_headers()
             self.wfile.write(body)
 
+        def trickle(self, body):
+            self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+            self.wfile.flush()
+            rest = b"Content-Type: text/plain\r\nContent-Length: %d\r\n\r\n" % len(body) + body
+            try:
+                for i in range(len(rest)):
+                    time.sleep(0.2)
+                    self.wfile.write(rest[i:i + 1])
+                    self.wfile.flush()
+            except OSError:
+                pass  # the client gave up
+            self.close_connection = True
+
         def recorded(self, name):
             with open(os.path.join(root, name), "rb") as handle:
                 return handle.read()
@@ -63,6 +79,10 @@ def make_handler(root, log_path):
                 self.answer(500, self.recorded("wikipedia_error.json"))
             elif terms == "garbage":
                 self.answer(200, b"<html><body>Maintenance</body></html>", "text/html")
+            elif terms == "controls":
+                self.answer(200, self.recorded("wikipedia_controls.json"))
+            elif terms == "trickle":
+                self.trickle(b"not json, sent slowly")
             elif terms == "busy":
                 self.answer(429, b"Too many requests", "text/plain", {"Retry-After": "3600"})
             elif terms == "busyonce" and first_time:

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Search: three results per item from the site named by --site, one of them at an
 address every site shares (written in capitals with --upper), plus a comment line
-and a line without a key. --sleep waits first."""
+and a line without a key. --sleep waits first; --nul puts a NUL byte into the title."""
 import sys
 import time
 
@@ -20,8 +20,9 @@ slug = search.replace(" ", "-").lower()
 shared = "http://shared.example/" + slug
 if "--upper" in args:
     shared = shared.upper()
+title = "%s on %s" % (label, site) + ("\0hidden" if "--nul" in args else "")
 with open(value("--outfile"), "w", encoding="utf-8") as target:
     target.write("# results from %s\n" % site)
-    target.write("label=%s|||url=http://%s.example/%s|||linktitle=%s on %s|||score=50\n" % (label, site, slug, label, site))
+    target.write("label=%s|||url=http://%s.example/%s|||linktitle=%s|||score=50\n" % (label, site, slug, title))
     target.write("label=%s|||url=%s|||linktitle=Shared by %s\n" % (label, shared, site))
     target.write("excerpthtml=<b>no key from %s</b>\n" % site)

@@ -296,6 +296,20 @@ private slots:
         QCOMPARE(input.lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(input.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
+
+    void editorPanesKeepEveryCharacter()
+    {
+        // A no-break space and a line separator typed or pasted into a pane reach the
+        // pane's lines (what a save writes and a run reads) as they are.
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        const QString item = QStringLiteral("Caf\u00E9\u00A0au lait\u2028x");
+        form.AdvMemoInput->setPlainText(item);
+        QCOMPARE(form.AdvMemoInput->LinesText(), item + QStringLiteral("\r\n"));
+        QCOMPARE(CopiedAll(form.AdvMemoInput), item);
+        form.AdvMemo_ScoreOverides->setPlainText(QStringLiteral("url=a\u00A0b|||score=+1"));
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=a\u00A0b|||score=+1"));
+    }
 };
 
 QTEST_MAIN(TestTextViews)

@@ -115,28 +115,39 @@ void TLongLineTextEdit::DocumentEdited(int position, int removed, int added)
 void TLongLineTextEdit::CheckLongLines(int position, int added)
 {
     // The wrap changes before the document lays the edit out, so a pasted line is
-    // laid out once, in the wrap it keeps. Only while the editor holds a long line
-    // can an edit make its longest line shorter: then every line is looked at again.
-    TLineLength longest = TLineLength::Short;
-    if (m_longestLine != TLineLength::Short)
-        longest = LongestLineOf(document()->begin(), document()->lastBlock());
-    else
-        longest = LongestLineOf(document()->findBlock(position), document()->findBlock(position + added));
+    // laid out once, in the wrap it keeps. An edit measures the paragraphs it touched
+    // only; when they are shorter than the longest line was, the others tell theirs.
+    const TLineLength edited = MeasureLines(document()->findBlock(position), document()->findBlock(position + added));
+    const TLineLength longest = edited >= m_longestLine ? edited : LongestMeasuredLine();
     if (longest != m_longestLine) {
         m_longestLine = longest;
         ApplyWrap();
     }
 }
 
-TLineLength TLongLineTextEdit::LongestLineOf(QTextBlock block, const QTextBlock& last) const
+TLineLength TLongLineTextEdit::MeasureLines(QTextBlock block, const QTextBlock& last)
 {
     TLineLength longest = TLineLength::Short;
     for (; block.isValid(); block = block.next()) {
-        // Only a block longer than a piece can be more than short: the text of the
-        // others is not looked at.
-        if (block.length() - 1 > LongLineChars)
-            longest = std::max(longest, LineLengthOf(block.text()));
-        if (longest == TLineLength::Unbroken || block == last)
+        // A paragraph no longer than a piece is short: its text is not looked at.
+        const TLineLength length =
+            block.length() - 1 > LongLineChars ? LineLengthOf(block.text()) : TLineLength::Short;
+        block.setUserState(static_cast<int>(length));
+        longest = std::max(longest, length);
+        if (block == last)
+            break;
+    }
+    return longest;
+}
+
+TLineLength TLongLineTextEdit::LongestMeasuredLine() const
+{
+    // Every paragraph was measured by the edit that made it (-1: never edited, empty).
+    TLineLength longest = TLineLength::Short;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (block.userState() > static_cast<int>(longest))
+            longest = static_cast<TLineLength>(block.userState());
+        if (longest == TLineLength::Unbroken)
             break;
     }
     return longest;

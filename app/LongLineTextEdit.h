@@ -63,7 +63,8 @@ private:
     void WaitingBreaks(const std::vector<qsizetype>& breaks, qsizetype at);
     void DocumentEdited(int position, int removed, int added);
     void CheckLongLines(int position, int added);
-    TLineLength LongestLineOf(QTextBlock block, const QTextBlock& last) const;
+    TLineLength MeasureLines(QTextBlock block, const QTextBlock& last);
+    TLineLength LongestMeasuredLine() const;
     void ApplyWrap();
 
     TDisplayBreaks m_breaks;

@@ -295,6 +295,15 @@ private slots:
         QCOMPARE(input.LongestLine(), TLineLength::Long);
         QCOMPARE(input.lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(input.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        // Of two long lines, the one left decides.
+        input.appendPlainText(longLine);
+        QCOMPARE(input.LongestLine(), TLineLength::Unbroken);
+        QTextCursor last(input.document()->lastBlock());
+        last.select(QTextCursor::BlockUnderCursor);
+        last.removeSelectedText();
+        QCOMPARE(input.LongestLine(), TLineLength::Long);
+        QCOMPARE(input.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 
     void editorPanesKeepEveryCharacter()

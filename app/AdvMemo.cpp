@@ -50,7 +50,7 @@ QString PaneLinesText(const QString& plainText)
 }
 
 TAdvMemo::TAdvMemo(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : TLongLineTextEdit(parent)
     , m_gutter(new TMemoGutter(this))
 {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -62,13 +62,13 @@ TAdvMemo::TAdvMemo(QWidget* parent)
 
 QString TAdvMemo::LinesText() const
 {
-    return PaneLinesText(toPlainText());
+    return PaneLinesText(SourceText());
 }
 
 int TAdvMemo::GutterWidth() const
 {
     int digits = 1;
-    for (int lines = qMax(1, blockCount()); lines >= 10; lines /= 10)
+    for (int lines = qMax(1, SourceLineCount()); lines >= 10; lines /= 10)
         ++digits;
     digits = qMax(digits, 3);
     return GutterPadding * 2 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
@@ -102,17 +102,19 @@ void TAdvMemo::PaintGutter(QPaintEvent* event)
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::PlaceholderText));
     QTextBlock block = firstVisibleBlock();
-    int number = block.blockNumber();
+    int number = SourceLineNumber(block);
     int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
     int bottom = top + qRound(blockBoundingRect(block).height());
     while (block.isValid() && top <= event->rect().bottom()) {
-        if (block.isVisible() && bottom >= event->rect().top()) {
+        // The pieces of a long line carry its number on the first only.
+        if (block.isVisible() && bottom >= event->rect().top() && !ContinuesLine(block)) {
             painter.drawText(0, top, m_gutter->width() - GutterPadding, fontMetrics().height(),
                              Qt::AlignRight, QString::number(number + 1));
         }
         block = block.next();
         top = bottom;
         bottom = top + qRound(blockBoundingRect(block).height());
-        ++number;
+        if (block.isValid() && !ContinuesLine(block))
+            ++number;
     }
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // The editor pane of the main window: a plain-text editor in a fixed-pitch font with
-// a line-number gutter and a tab width of four characters.
+// a line-number gutter and a tab width of four characters. A read-only pane shows a
+// very long line in pieces (LongLineTextEdit.h); the gutter numbers the lines, not
+// the pieces.
 
-#include <QPlainTextEdit>
+#include "LongLineTextEdit.h"
 
 class QPaintEvent;
 
-class TAdvMemo : public QPlainTextEdit
+class TAdvMemo : public TLongLineTextEdit
 {
     Q_OBJECT
 
@@ -16,6 +18,7 @@ public:
 
     // The pane's lines, each without its trailing blanks and followed by CR LF; an
     // empty last line (the text ends with a line break) is not a line of its own.
+    // Every other character stays as the pane holds it.
     QString LinesText() const;
 
     int GutterWidth() const;

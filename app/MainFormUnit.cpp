@@ -240,7 +240,7 @@ void TMainForm::BuildPages()
 
     TabSheetInput = AddStepPage("TabSheetInput", TextInput, "PanelHelp_Input", PanelHelp_Input);
     AdvMemoInput = Named(new TAdvMemo, "AdvMemoInput");
-    AdvMemoInput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    AdvMemoInput->SetWordWrap(false);
     AdvMemoInput->setTabChangesFocus(true);
     AdvMemoInput->setAcceptDrops(true);
     TabSheetInput->layout()->addWidget(AdvMemoInput);
@@ -300,14 +300,14 @@ void TMainForm::BuildOutputPages()
     TabSheet_OutputPlaintext = Named(new QWidget, "TabSheet_OutputPlaintext");
     AdvMemoOutputPlaintext = Named(new TAdvMemo, "AdvMemoOutputPlaintext");
     AdvMemoOutputPlaintext->setReadOnly(true);
-    AdvMemoOutputPlaintext->setLineWrapMode(QPlainTextEdit::NoWrap);
+    AdvMemoOutputPlaintext->SetWordWrap(false);
     PageLayout(TabSheet_OutputPlaintext)->addWidget(AdvMemoOutputPlaintext);
     PageControlOutput->addTab(TabSheet_OutputPlaintext, OutputTabs::Source);
 
     TabSheet_OutputSourceHtml = Named(new QWidget, "TabSheet_OutputSourceHtml");
     AdvMemo_OutputHtmlSource = Named(new TAdvMemo, "AdvMemo_OutputHtmlSource");
     AdvMemo_OutputHtmlSource->setReadOnly(true);
-    AdvMemo_OutputHtmlSource->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    AdvMemo_OutputHtmlSource->SetWordWrap(true);
     PageLayout(TabSheet_OutputSourceHtml)->addWidget(AdvMemo_OutputHtmlSource);
     PageControlOutput->addTab(TabSheet_OutputSourceHtml, OutputTabs::SourceHtml);
 

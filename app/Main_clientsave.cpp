@@ -73,7 +73,7 @@ bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRea
     }
     m_unreadFiles.remove(path);
     // The same text again (Cancel's reload) is no edit: the pane keeps its undo steps.
-    if (const QString text = PaneTextFromFileBytes(read.bytes); read.exists && text != pane->toPlainText())
+    if (const QString text = PaneTextFromFileBytes(read.bytes); read.exists && text != pane->SourceText())
         pane->setPlainText(text);
     return true;
 }

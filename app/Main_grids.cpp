@@ -136,7 +136,7 @@ int TMainForm::ScoreThreshold() const
 
 QString TMainForm::ScoreOverrideText() const
 {
-    return AdvMemo_ScoreOverides->toPlainText();
+    return AdvMemo_ScoreOverides->SourceText();
 }
 
 void TMainForm::SetScoreOverrideText(const QString& text)

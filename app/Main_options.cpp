@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 #include "AdvMemo.h"
@@ -11,10 +10,10 @@
 #include "QzOptionsTreeUnit.h"
 #include "ReviewGrids.h"
 
-void ApplyOutputWordWrap(QPlainTextEdit* pane, bool wrap)
+void ApplyOutputWordWrap(TLongLineTextEdit* pane, bool wrap)
 {
     if (pane != nullptr)
-        pane->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        pane->SetWordWrap(wrap);
 }
 
 void TMainForm::ApplyOptions()

@@ -2,7 +2,7 @@
 
 // Pure rules of applying the options to the main window.
 
-class QPlainTextEdit;
+class TLongLineTextEdit;
 
 // Output panes wrap at their width when the option is checked, else not at all.
-void ApplyOutputWordWrap(QPlainTextEdit* pane, bool wrap);
+void ApplyOutputWordWrap(TLongLineTextEdit* pane, bool wrap);

@@ -91,8 +91,8 @@ void TMainForm::ShowOutputUtf8(const std::string& scriptOutput, const std::strin
     const std::string& output = ValidUtf8(scriptOutput, repaired);
     PageControlOutput->setTabText(PageControlOutput->indexOf(TabSheet_OutputPlaintext),
                                   SourceTabCaption(QString::fromStdString(format)));
-    AdvMemoOutputPlaintext->setPlainText(QString::fromStdString(output));
-    AdvMemo_OutputHtmlSource->setPlainText(QString());
+    AdvMemoOutputPlaintext->ShowText(QString::fromStdString(output));
+    AdvMemo_OutputHtmlSource->ShowText(QString());
     std::string html;
     if (!format.empty() && !output.empty())
         html = ConvertOutputToHtmlUtf8(output, format, success);
@@ -119,7 +119,7 @@ std::string TMainForm::ConvertOutputToHtmlUtf8(const std::string& output, const 
     std::string repaired;
     std::string html = Std(HtmlWithFormatComment(QString::fromStdString(format), QString()));
     html += ValidUtf8(converted, repaired);
-    AdvMemo_OutputHtmlSource->setPlainText(QString::fromStdString(html));
+    AdvMemo_OutputHtmlSource->ShowText(QString::fromStdString(html));
     return html;
 }
 

@@ -213,7 +213,7 @@ bool TMainForm::LoadProject(const QString& path)
         return false;
     }
     const TProjectFileKind kind = ProjectFileKindOf(path);
-    const QString keptInput = AdvMemoInput->toPlainText();
+    const QString keptInput = AdvMemoInput->SourceText();
     if (kind != TProjectFileKind::ImposedSettings)
         ClearProjectData();
     ProjectStore = std::move(loaded);

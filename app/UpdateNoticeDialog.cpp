@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "FormControls.h"
 #include "Kvutils_commandparse.h"
+#include "LongLineTextEdit.h"
 #include "QzuDownloader.h"
 
 namespace {
@@ -55,9 +55,9 @@ TUpdateNoticeDialog::TUpdateNoticeDialog(const QString& webPage, const QString& 
     LabelMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LabelWhatsNew = Named(new QLabel(QStringLiteral("WHAT'S NEW:")), "LabelWhatsNew");
     LabelWhatsNew->setTextFormat(Qt::PlainText);
-    MemoWhatsNew = Named(new QPlainTextEdit, "MemoWhatsNew");
+    MemoWhatsNew = Named(new TLongLineTextEdit, "MemoWhatsNew");
     MemoWhatsNew->setReadOnly(true);
-    MemoWhatsNew->setPlainText(ForDisplay(whatsNew));
+    MemoWhatsNew->ShowText(ForDisplay(whatsNew));
 
     ButtonProgramWebPage = NewPageButton("ButtonProgramWebPage", QStringLiteral("Visit program web page"), webPage);
     ButtonUpdaterWebPage = NewPageButton("ButtonUpdaterWebPage", QStringLiteral("Get QzUpdater"), updaterWebPage);

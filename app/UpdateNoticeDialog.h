@@ -9,8 +9,8 @@
 #include <QString>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class TLongLineTextEdit;
 
 class TUpdateNoticeDialog : public QDialog
 {
@@ -23,7 +23,7 @@ public:
 
     QLabel* LabelMessage = nullptr;
     QLabel* LabelWhatsNew = nullptr;
-    QPlainTextEdit* MemoWhatsNew = nullptr;
+    TLongLineTextEdit* MemoWhatsNew = nullptr;
     QPushButton* ButtonProgramWebPage = nullptr;
     QPushButton* ButtonUpdaterWebPage = nullptr;
     QPushButton* ButtonClose = nullptr;

@@ -6,10 +6,10 @@
 #include "FormControls.h"
 
 TOperationsLogView::TOperationsLogView(QWidget* parent)
-    : QPlainTextEdit(parent)
+    : TLongLineTextEdit(parent)
 {
     setReadOnly(true);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
+    SetWordWrap(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     UseInfoColours(this);
@@ -26,7 +26,7 @@ void TOperationsLogView::BeginLinesUpdate()
 void TOperationsLogView::AppendLine(const std::string& line)
 {
     if (m_updateDepth == 0) {
-        appendPlainText(QString::fromStdString(line));
+        AppendText(QString::fromStdString(line));
         return;
     }
     // The lines of an update join the view at its end, in one append: appending them
@@ -51,7 +51,7 @@ void TOperationsLogView::AppendPendingLines()
 {
     if (!m_hasPendingLines)
         return;
-    appendPlainText(m_pendingLines);
+    AppendText(m_pendingLines);
     m_pendingLines.clear();
     m_hasPendingLines = false;
 }
@@ -60,7 +60,7 @@ void TOperationsLogView::ClearLines()
 {
     m_pendingLines.clear();
     m_hasPendingLines = false;
-    clear();
+    ClearText();
 }
 
 void TOperationsLogView::ShowNewestLines()

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QPlainTextEdit>
-
+#include "LongLineTextEdit.h"
 #include "Tkvtlog.h"
 
 // The read-only view on the options dialog's "Operations Log" page. The operations
 // log echoes every line it reads or writes into it.
-class TOperationsLogView : public QPlainTextEdit, public TKvLogEchoTarget
+class TOperationsLogView : public TLongLineTextEdit, public TKvLogEchoTarget
 {
     Q_OBJECT
 

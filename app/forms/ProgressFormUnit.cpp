@@ -10,11 +10,11 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "FormControls.h"
+#include "LongLineTextEdit.h"
 #include "ProgressRules.h"
 
 namespace {
@@ -90,9 +90,10 @@ void TProgressForm::BuildControls()
     LabelProgressHeader->setMinimumHeight(34);
     LabelProgressHeader->setTextFormat(Qt::PlainText);
 
-    RichView = Named(new QTextEdit(this), "RichView");
+    // A plain-text view lays out only the paragraphs it shows, and shows a very long
+    // line (a failing script's output) in pieces; the styles are character formats.
+    RichView = Named(new TLongLineTextEdit(this), "RichView");
     RichView->setReadOnly(true);
-    RichView->setAcceptRichText(false);
     UseInfoColours(RichView);
     RichView->installEventFilter(this);
     connect(RichView->verticalScrollBar(), &QScrollBar::valueChanged, this, &TProgressForm::RichViewVScrolled);
@@ -191,7 +192,7 @@ void TProgressForm::AppendLogLine(const QString& text, int style)
         } else {
             cursor.insertBlock(paragraph, format);
         }
-        cursor.insertText(line, format);
+        RichView->InsertAtEnd(cursor, line, format);
         ++m_paragraphCount;
     }
     cursor.endEditBlock();
@@ -200,7 +201,7 @@ void TProgressForm::AppendLogLine(const QString& text, int style)
 
 void TProgressForm::ClearProgressLog()
 {
-    RichView->clear();
+    RichView->ClearText();
     m_paragraphCount = 0;
 }
 

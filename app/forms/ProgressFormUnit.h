@@ -9,7 +9,7 @@ class QKeyEvent;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTextEdit;
+class TLongLineTextEdit;
 
 // The dialog that shows a run's phases, its styled log, the current step and the
 // buttons Abort and Ok. The main window drives it through the public operations and
@@ -41,7 +41,7 @@ public:
     explicit TProgressForm(QWidget* parent = nullptr);
 
     QLabel* LabelProgressHeader = nullptr;
-    QTextEdit* RichView = nullptr;
+    TLongLineTextEdit* RichView = nullptr;
     QFrame* FrameAboveProgress = nullptr;
     QLabel* LabelAboveProgress = nullptr;
     QProgressBar* ProgressBar = nullptr;

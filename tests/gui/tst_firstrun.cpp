@@ -19,6 +19,7 @@
 #include "AdvMemo.h"
 #include "AppWindows.h"
 #include "Kvutils_win_mini.h"
+#include "LongLineTextEdit.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "OutputViews.h"

@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTreeWidget>
 
+#include "LongLineTextEdit.h"
 #include "AdvMemo.h"
 #include "AppWindows.h"
 #include "EmbeddedPython.h"

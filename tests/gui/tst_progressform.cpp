@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
-#include <QTextEdit>
 
+#include "LongLineTextEdit.h"
 #include "ProgressFormUnit.h"
 #include "ProgressRules.h"
 #include "TaskWindows.h"

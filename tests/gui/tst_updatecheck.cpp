@@ -8,6 +8,7 @@
 
 #include "AppWindows.h"
 #include "Kvutils_win_mini.h"
+#include "LongLineTextEdit.h"
 #include "LocalHttpServer.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"

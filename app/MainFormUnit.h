@@ -21,6 +21,7 @@
 #include "Main_python.h"
 #include "ResultReview.h"
 #include "ProjectStore.h"
+#include "SafeFiles.h"
 #include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
@@ -28,7 +29,6 @@
 #include "Ttoolfilemanager.h"
 
 struct TCompanionReads;
-struct TFileRead;
 class QAction;
 class QCloseEvent;
 class QKeyEvent;
@@ -277,13 +277,13 @@ public:
     void SetGridColumnShown(QTreeWidget* grid, int column, bool shown);
     // Where the settings messages go; a message box when empty.
     std::function<void(const QString&)> SettingsMessageSink;
-    // Each returns false when a file could not be written or read. A file that
-    // exists but could not be read is never written over afterwards, until a later
-    // read succeeds: the work in it is not in the pane.
-    bool WriteCompanionFiles(const QString& base);
+    // Each fails when a file could not be written or read (a write says which and
+    // why). A file that exists but could not be read is never written over
+    // afterwards, until a later read succeeds: the work in it is not in the pane.
+    TFileWrite WriteCompanionFiles(const QString& base);
     bool ReadCompanionFiles(const QString& base);
     bool ShowCompanionReads(const QString& base, const TCompanionReads& reads);
-    bool SavePaneText(TAdvMemo* pane, const QString& path);
+    TFileWrite SavePaneText(TAdvMemo* pane, const QString& path);
     bool LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read);
 
     // ---- Projects (Main_projects.cpp) ----
@@ -306,8 +306,9 @@ public:
     void NewProject();
     void ResetProjectState(bool clear, const QString& templateName);
     void ClearProjectData();
-    // Copies the file into the backup folder under its timestamped name.
-    bool BackupProjectFile(const QString& path, const QString& backupFolder);
+    // Copies the file into the backup folder under its timestamped name; written when
+    // there is no file to copy.
+    TFileWrite BackupProjectFile(const QString& path, const QString& backupFolder);
     void ShowProjectError(const QString& text);
     void AddRecentFile(const QString& path);
     void NewClientAccountItemClick();
@@ -592,6 +593,7 @@ private:
     // Files that exist but could not be read (Main_clientsave.cpp).
     QSet<QString> m_unreadFiles;
     bool m_settingsLoaded = false;
+    void RemoveSettingsLeftovers();
     // The last save reached every file; else the store holds what the files do not.
     bool m_lastSaveWritten = false;
     QStringList m_recentProjectFiles;
@@ -599,7 +601,7 @@ private:
     QString SettingsCompanionBase() const;
     void FinishLoadingSettings(bool loaded);
     bool ReadSettingsFile();
-    bool WriteSettingsFile();
+    TFileWrite WriteSettingsFile();
     bool ApplySavers();
     void CollectSaver(const TPropSaver& saver, QWidget* form);
     bool ApplySaver(const TPropSaver& saver, QWidget* form);

@@ -18,6 +18,15 @@
 #include "SafeFiles.h"
 #include "SavedProperties.h"
 
+namespace {
+
+QString NotWrittenOverReason()
+{
+    return QStringLiteral("it could not be read, so it is not written over");
+}
+
+} // namespace
+
 QString PaneTextFromFileBytes(const QByteArray& bytes)
 {
     qsizetype end = bytes.size();
@@ -28,11 +37,11 @@ QString PaneTextFromFileBytes(const QByteArray& bytes)
     return text;
 }
 
-bool TMainForm::WriteCompanionFiles(const QString& base)
+TFileWrite TMainForm::WriteCompanionFiles(const QString& base)
 {
-    const bool overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
-    const bool inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
-    return overrides && inputs;
+    const TFileWrite overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
+    const TFileWrite inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
+    return BothWritten(overrides, inputs);
 }
 
 TCompanionReads ReadCompanions(const QString& base)
@@ -55,11 +64,16 @@ bool TMainForm::ShowCompanionReads(const QString& base, const TCompanionReads& r
     return overrides && inputs;
 }
 
-bool TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
+TFileWrite TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
 {
-    if (pane == nullptr || m_unreadFiles.contains(path))
-        return false;
-    return WriteFileSafely(path, pane->LinesText().toUtf8());
+    if (pane == nullptr)
+        return {false, FileFailure(path, QStringLiteral("no pane holds its text"))};
+    if (m_unreadFiles.contains(path))
+        return {false, FileFailure(path, NotWrittenOverReason())};
+    TFileWrite written = WriteFileSafely(path, pane->LinesText().toUtf8());
+    if (!written)
+        written.reason = FileFailure(path, written.reason);
+    return written;
 }
 
 bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read)
@@ -112,22 +126,35 @@ bool TMainForm::SaveSettings()
     CollectSaver(MainFormSaver, this);
     CollectSaver(ProgressFormSaver, ProgressForm);
     CollectSaver(OptionsFormSaver, OptionsForm);
-    const bool iniWritten = WriteSettingsFile();
+    const TFileWrite iniWritten = WriteSettingsFile();
     // The user's texts are worth keeping even when the settings file could not be.
-    const bool companionsWritten = WriteCompanionFiles(SettingsCompanionBase());
-    m_lastSaveWritten = iniWritten && companionsWritten;
+    const TFileWrite written = BothWritten(iniWritten, WriteCompanionFiles(SettingsCompanionBase()));
+    m_lastSaveWritten = written.written;
     if (!m_lastSaveWritten)
-        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be saved."));
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be saved. ") + written.reason);
     return true;
 }
 
 bool TMainForm::LoadSettings()
 {
+    const bool atStart = !m_settingsLoaded;
+    if (atStart)
+        RemoveSettingsLeftovers();
     bool loaded = ReadSettingsFile();
     loaded = ApplySavers() && loaded;
     loaded = ReadCompanionFiles(SettingsCompanionBase()) && loaded;
     FinishLoadingSettings(loaded);
     return true;
+}
+
+void TMainForm::RemoveSettingsLeftovers()
+{
+    // Side files of saves that a crash or a kill cut off; the files themselves are
+    // whole, old or new.
+    const QString base = SettingsCompanionBase();
+    for (const QString& path : {IniFileName, base + QLatin1String(ScoreOverridesFileSuffix),
+                                base + QLatin1String(InputsFileSuffix)})
+        RemoveLeftoverSideFile(path);
 }
 
 void TMainForm::FinishLoadingSettings(bool loaded)
@@ -181,11 +208,14 @@ bool TMainForm::ReadSettingsFile()
     return true;
 }
 
-bool TMainForm::WriteSettingsFile()
+TFileWrite TMainForm::WriteSettingsFile()
 {
     if (m_unreadFiles.contains(IniFileName))
-        return false;
-    return WriteFileSafely(IniFileName, QByteArray::fromStdString(SettingsStore.Text()));
+        return {false, FileFailure(IniFileName, NotWrittenOverReason())};
+    TFileWrite written = WriteFileSafely(IniFileName, QByteArray::fromStdString(SettingsStore.Text()));
+    if (!written)
+        written.reason = FileFailure(IniFileName, written.reason);
+    return written;
 }
 
 bool TMainForm::ApplySavers()

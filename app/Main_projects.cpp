@@ -145,8 +145,8 @@ bool TMainForm::SaveProject(const QString& fileName, bool saveAs)
     // file on disk, so they are written only with it.
     if (!WriteProjectFile(path))
         return false;
-    if (!WriteCompanionFiles(path)) {
-        const QString failure = ProjectFileError(path, QStringLiteral("saved"));
+    if (const TFileWrite companions = WriteCompanionFiles(path); !companions) {
+        const QString failure = ProjectSaveError(path, companions.reason);
         ShowProjectError(failure);
         LogMessage(failure);
         SetModified(true);
@@ -157,9 +157,11 @@ bool TMainForm::SaveProject(const QString& fileName, bool saveAs)
 
 bool TMainForm::WriteProjectFile(const QString& path)
 {
-    const QString failure = ProjectFileError(path, QStringLiteral("saved"));
-    const bool backedUp = !QFileInfo::exists(path) || BackupProjectFile(path, BackupFolder);
-    if (!backedUp || !WriteFileSafely(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()))) {
+    TFileWrite written = BackupProjectFile(path, BackupFolder);
+    if (written)
+        written = WriteFileSafely(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()));
+    if (!written) {
+        const QString failure = ProjectSaveError(path, written.reason);
         ShowProjectError(failure);
         LogMessage(failure);
         return false;
@@ -174,7 +176,7 @@ bool TMainForm::WriteProjectFile(const QString& path)
     return true;
 }
 
-bool TMainForm::BackupProjectFile(const QString& path, const QString& backupFolder)
+TFileWrite TMainForm::BackupProjectFile(const QString& path, const QString& backupFolder)
 {
     return BackupProjectCopy(path, backupFolder, QDateTime::currentDateTime());
 }

@@ -322,13 +322,19 @@ private slots:
         QVERIFY(form.LoadProject(golden));
         form.AdvMemoInput->setPlainText(QStringLiteral("changed"));
         form.ScriptGridFromText(2, QStringLiteral("id=long#&#label=") + QString(4000, QLatin1Char('x')));
-        const QString error = "ERROR: Project File (" + golden + ") could not be saved.";
+        const QString error = "ERROR: Project File (" + golden + ") could not be saved. ";
 
         // The backup cannot be made: a file stands where the backup folder should be.
+        // The message names the file that failed and gives the system's reason.
         form.BackupFolder = m_folder + "golden.mvqproject_inputs.txt";
         SetNextAnswerForTesting(QMessageBox::Ok);
         QVERIFY(!form.SaveProject(form.CurrentProjectFile, false));
-        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error});
+        QStringList messages = TakeAnsweredMessagesForTesting();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(error + form.BackupFolder + "/golden.mvqproject.") &&
+                     messages.first().endsWith(".bak: Not a directory"),
+                 qPrintable(messages.first()));
+        QVERIFY(LogText().contains(messages.first() + "\r\n"));
 
         // The new file cannot be written whole.
         form.BackupFolder = m_folder + "Backups";
@@ -337,8 +343,8 @@ private slots:
             ScopedFileSizeLimit limit(ReadBytes(golden).size() + 100);
             QVERIFY(!form.SaveProject(form.CurrentProjectFile, false));
         }
-        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error});
-        QVERIFY(LogText().contains(error + "\r\n"));
+        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error + "File too large"});
+        QVERIFY(LogText().contains(error + "File too large\r\n"));
 
         for (const QString& suffix : {QString(), QStringLiteral("_inputs.txt"), QStringLiteral("_scoreoverides.txt")})
             QCOMPARE(ReadBytes(golden + suffix), ReadBytes(DataFile("golden.mvqproject" + suffix)));

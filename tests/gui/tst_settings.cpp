@@ -235,7 +235,8 @@ private slots:
         QVERIFY(run.Main().close());
         QCOMPARE(run.messages.size(), 1);
         QVERIFY(QString::fromUtf8(FileBytes(folder + "OperationsLog.txt"))
-                    .contains(QStringLiteral("ERROR: settings could not be saved.\r\n")));
+                    .contains("ERROR: settings could not be saved. " + folder +
+                              "Morvanta_inputs.txt: it could not be read, so it is not written over\r\n"));
         QVERIFY(QFileInfo(folder + "Morvanta_inputs.txt").isDir());
     }
 
@@ -361,7 +362,14 @@ void TestSettings::aFailedSaveLeavesEveryFileAsItWas()
     for (const char* name : GoldenFiles)
         QVERIFY(QDir().mkpath(SafeWriteSidePath(folder + QLatin1String(name))));
     QVERIFY(run.Main().SaveSettings());
-    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be saved.")});
+    // Each file that failed is named with the reason.
+    QCOMPARE(run.messages.size(), 1);
+    QVERIFY(run.messages.first().startsWith(QStringLiteral("ERROR: settings could not be saved. ")));
+    for (const char* name : GoldenFiles) {
+        const QString side = SafeWriteSidePath(folder + QLatin1String(name));
+        QVERIFY2(run.messages.first().contains(folder + QLatin1String(name) + ": " + side + " is in the way"),
+                 qPrintable(run.messages.first()));
+    }
     VerifyGoldenFilesWritten(folder);
 }
 

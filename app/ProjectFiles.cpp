@@ -14,8 +14,11 @@ TProjectFileKind ProjectFileKindOf(const QString& path)
 
 QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now)
 {
-    return backupFolder + QLatin1Char('/') + QFileInfo(path).fileName() + QLatin1Char('.') +
-           now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak");
+    const QString ending =
+        QLatin1Char('.') + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak");
+    // Without the cut a project with a long name could be saved once and never again:
+    // every later save would fail at its backup.
+    return backupFolder + QLatin1Char('/') + FileNameWithEnding(QFileInfo(path).fileName(), ending);
 }
 
 TFileWrite BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now)

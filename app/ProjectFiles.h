@@ -26,7 +26,9 @@ enum class TProjectFileKind {
 // Decided by the file name without its folder, with case.
 TProjectFileKind ProjectFileKindOf(const QString& path);
 
-// backupFolder + "/" + the file's name + "." + yyyymmddhhnnss + ".bak"
+// backupFolder + "/" + the file's name + "." + yyyymmddhhnnss + ".bak". A name that
+// would pass what a file system takes (255 bytes) loses the end of the file's name,
+// whole characters at a time, and keeps the timestamp and ".bak".
 QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now);
 
 // Copies the file at path to its backup name, replacing a backup of the same second.

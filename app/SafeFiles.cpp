@@ -36,9 +36,26 @@ TFileRead ReadWholeFile(const QString& path)
     return read;
 }
 
+QString FileNameWithEnding(const QString& name, const QString& ending)
+{
+    const qsizetype room = MostFileNameBytes - QFile::encodeName(ending).size();
+    QString kept = name;
+    while (!kept.isEmpty() && QFile::encodeName(kept).size() > room) {
+        kept.chop(1);
+        if (!kept.isEmpty() && kept.back().isHighSurrogate())
+            kept.chop(1);
+    }
+    return kept + ending;
+}
+
 QString SafeWriteSidePath(const QString& path)
 {
-    return path + QStringLiteral(".saving");
+    // A file whose name is near the longest there is can still be written. Two such
+    // files of one folder may share a side name: each write moves or removes its
+    // side file before the next one starts.
+    const QFileInfo file(path);
+    const QString folder = path.left(path.size() - file.fileName().size());
+    return folder + FileNameWithEnding(file.fileName(), QStringLiteral(".saving"));
 }
 
 QString FileFailure(const QString& path, const QString& reason)

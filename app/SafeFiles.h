@@ -35,8 +35,15 @@ struct TFileWrite {
 // nothing beside the file.
 TFileWrite WriteFileSafely(const QString& path, const QByteArray& bytes);
 
-// The name of the file that WriteFileSafely writes before the move.
+// The name of the file that WriteFileSafely writes before the move: the path +
+// ".saving", the file's name shortened when that would not fit.
 QString SafeWriteSidePath(const QString& path);
+
+// The longest file name, in bytes, that Linux file systems take.
+inline constexpr qsizetype MostFileNameBytes = 255;
+// A file name made of name and ending that fits in MostFileNameBytes: name loses as
+// many whole characters at its end as it takes.
+QString FileNameWithEnding(const QString& name, const QString& ending);
 
 // Removes the side file that a write cut off by a crash or a kill left beside path.
 // Only a plain file is removed: a link there is not followed, and nothing else is

@@ -201,6 +201,20 @@ TEST(SafeFiles, TheNewFileIsSyncedBeforeTheMoveAndTheFolderAfterIt)
     }
 }
 
+// The side name of a file whose name is as long as names get is cut to fit.
+TEST(SafeFiles, AFileWithTheLongestNameIsWrittenSafely)
+{
+    TempFolder folder;
+    const std::string longest = std::string(253, 'n') + "\xc3\xa9";  // 255 bytes, the last character two of them
+    const QString path = QString::fromStdString(folder.file(longest));
+    const QString side = SafeWriteSidePath(path);
+    EXPECT_EQ(QFileInfo(side).fileName(), QString(248, QLatin1Char('n')) + QStringLiteral(".saving"));
+    const TFileWrite written = WriteFileSafely(path, "all of it");
+    EXPECT_TRUE(written) << written.reason.toStdString();
+    EXPECT_EQ(folder.read(longest), "all of it");
+    EXPECT_FALSE(QFileInfo::exists(side));
+}
+
 TEST(SafeFiles, AFileAndALinkToAFileReadWhole)
 {
     TempFolder folder;

@@ -260,7 +260,8 @@ public:
     // or "... loaded." and the rest goes on: every entry and every file on its own.
     bool SaveSettings();
     bool LoadSettings();
-    // Clears the first-use option.
+    // Clears the first-use option and starts a new project from the template; texts
+    // that the start-up read from the companion files stay.
     void HandleFirstUse();
     // The options dialog's Accept: the settings are saved.
     void StoreOptions();
@@ -593,7 +594,14 @@ private:
     // Files that exist but could not be read (Main_clientsave.cpp).
     QSet<QString> m_unreadFiles;
     bool m_settingsLoaded = false;
+    // Something stood at the settings file's name when the settings were last read.
+    bool m_settingsFileFound = false;
+    // The start-up read the input and the score overrides from their companion files.
+    bool m_startInputFromFile = false;
+    bool m_startOverridesFromFile = false;
     void RemoveSettingsLeftovers();
+    bool SettingsAskForFirstUse() const;
+    void SettleFirstUse(const TCompanionReads& companions);
     // The last save reached every file; else the store holds what the files do not.
     bool m_lastSaveWritten = false;
     QStringList m_recentProjectFiles;

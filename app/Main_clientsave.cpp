@@ -142,7 +142,10 @@ bool TMainForm::LoadSettings()
         RemoveSettingsLeftovers();
     bool loaded = ReadSettingsFile();
     loaded = ApplySavers() && loaded;
-    loaded = ReadCompanionFiles(SettingsCompanionBase()) && loaded;
+    const TCompanionReads companions = ReadCompanions(SettingsCompanionBase());
+    loaded = ShowCompanionReads(SettingsCompanionBase(), companions) && loaded;
+    if (atStart)
+        SettleFirstUse(companions);
     FinishLoadingSettings(loaded);
     return true;
 }
@@ -155,6 +158,25 @@ void TMainForm::RemoveSettingsLeftovers()
     for (const QString& path : {IniFileName, base + QLatin1String(ScoreOverridesFileSuffix),
                                 base + QLatin1String(InputsFileSuffix)})
         RemoveLeftoverSideFile(path);
+}
+
+bool TMainForm::SettingsAskForFirstUse() const
+{
+    const std::optional<std::string> written =
+        SettingsStore.Written(OptionsFormSaver.section, FirstUseOptionKey);
+    return written && DecodeIniValue(*written).AsTruth() == true;
+}
+
+void TMainForm::SettleFirstUse(const TCompanionReads& companions)
+{
+    // First use is a start without a settings file, or with one that asks for it. A
+    // file that is cut short, damaged or unreadable does not hold the option: its
+    // checked default must neither start a new project over the work read from the
+    // companion files nor be saved as if the file had asked for one.
+    if (OptionsForm != nullptr && m_settingsFileFound && !SettingsAskForFirstUse())
+        OptionsForm->CheckBox_FirstUse->setChecked(false);
+    m_startInputFromFile = companions.inputs.readable;
+    m_startOverridesFromFile = companions.overrides.readable;
 }
 
 void TMainForm::FinishLoadingSettings(bool loaded)
@@ -192,13 +214,23 @@ void TMainForm::HandleFirstUse()
 {
     if (OptionsForm != nullptr)
         OptionsForm->CheckBox_FirstUse->setChecked(false);
+    // When only the settings file was lost, the user's texts still came from their
+    // companion files: the template brings its lists, not its sample items in their
+    // place.
+    const QString input = AdvMemoInput->toPlainText();
+    const QString overrides = AdvMemo_ScoreOverides->toPlainText();
     NewProject();
+    if (m_startInputFromFile && AdvMemoInput->toPlainText() != input)
+        AdvMemoInput->setPlainText(input);
+    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->toPlainText() != overrides)
+        SetScoreOverrideText(overrides);
 }
 
 bool TMainForm::ReadSettingsFile()
 {
     SettingsStore.Clear();
     const TFileRead read = ReadWholeFile(IniFileName);
+    m_settingsFileFound = read.exists;
     if (read.Unreadable()) {
         m_unreadFiles.insert(IniFileName);
         return false;

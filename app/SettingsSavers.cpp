@@ -42,7 +42,7 @@ constexpr TSavedProperty OptionsFormEntries[] = {
     {"acEditPythonExePath.Text", K::Text},
     {"ComboBoxAfterScriptDoneProgress.ItemIndex", K::Integer},
     {"CheckBoxShowTestButton.Checked", K::Check},
-    {"CheckBox_FirstUse.Checked", K::Check},
+    {FirstUseOptionKey, K::Check},
     {"CheckBoxWordwrapOutputHtml.Checked", K::Check},
     {"CheckBoxWordwrapOutputSource.Checked", K::Check},
     {"ComboBoxWhichPythonMode.ItemIndex", K::Integer},

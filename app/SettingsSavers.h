@@ -39,6 +39,8 @@ extern const TPropSaver ProgressFormSaver;
 extern const TPropSaver OptionsFormSaver;
 
 inline constexpr const char* FormPlacementKey = "FormPlacement";
+// The options dialog's entry that asks for a first use at the next start.
+inline constexpr const char* FirstUseOptionKey = "CheckBox_FirstUse.Checked";
 
 // The saved grid columns and where they are.
 enum class TSavedGrid { ParsedInput, Results };

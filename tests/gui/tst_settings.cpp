@@ -179,6 +179,30 @@ private slots:
         QCOMPARE(windows.MainForm->AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("a=1\nb=2"));
     }
 
+    // A line edit cuts its text at 32,767 characters unless told otherwise; a stored
+    // text comes back whole and is saved whole.
+    void aLongStoredTextComesBackWhole()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        const QString path = QStringLiteral("/opt/") + QString(40000, QLatin1Char('p')) + QStringLiteral("/python3");
+        const QString threshold = QStringLiteral("+") + QString(40000, QLatin1Char('0')) + QStringLiteral("5");
+        const QByteArray pathLine = "\r\nacEditPythonExePath.Text=\"" + path.toUtf8() + "\"\r\n";
+        const QByteArray thresholdLine = "\r\nacEditScoreThreshold.Text=\"" + threshold.toUtf8() + "\"\r\n";
+        PutFile(folder + "morvanta.ini", "[MainForm.rsPropSaver]" + thresholdLine +
+                                             "\r\n[OptionsForm.rsPropSaver]\r\nComboBoxWhichPythonMode.ItemIndex=0" +
+                                             pathLine + "\r\n");
+        SettingsWindows run(folder);
+        QVERIFY(run.Main().LoadSettings());
+        QCOMPARE(run.messages, QStringList());
+        QCOMPARE(run.Options().acEditPythonExePath->text(), path);
+        QCOMPARE(run.Main().acEditScoreThreshold->text(), threshold);
+        QVERIFY(run.Main().SaveSettings());
+        const QByteArray saved = FileBytes(folder + "morvanta.ini");
+        QVERIFY(saved.contains(pathLine));
+        QVERIFY(saved.contains(thresholdLine));
+    }
+
     void aMissingCompanionLeavesThePaneAlone()
     {
         TempFolder folder;

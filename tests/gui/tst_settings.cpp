@@ -54,10 +54,6 @@ struct SettingsWindows {
         form.ProductName = QStringLiteral("Morvanta");
         form.IniFileName = folder + QStringLiteral("morvanta.ini");
         form.SettingsMessageSink = [this](const QString& text) { messages << text; };
-        form.NextGrid_ParsedInput->setColumnCount(4);
-        form.NextGrid_Results->setColumnCount(8);
-        for (QTreeWidget* grid : {form.NextGrid_ParsedInput, form.NextGrid_Results})
-            grid->header()->setStretchLastSection(false);
         form.setGeometry(300, 300, 700, 500);
         windows.OptionsForm->setGeometry(300, 300, 640, 480);
         windows.ProgressForm->setGeometry(100, 110, 200, 100);
@@ -201,6 +197,50 @@ private slots:
         const QByteArray saved = FileBytes(folder + "morvanta.ini");
         QVERIFY(saved.contains(pathLine));
         QVERIFY(saved.contains(thresholdLine));
+    }
+
+    void everyStoredColumnWidthComesBackAsStored_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("780 pixels") << 780;
+        QTest::newRow("680 pixels") << 680;
+        QTest::newRow("1200 pixels") << 1200;
+    }
+
+    // The last shown column of a grid must not take the spare width: it would come
+    // back wider than stored, and the next save would keep the wrong width.
+    void everyStoredColumnWidthComesBackAsStored()
+    {
+        QFETCH(int, windowWidth);
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        PutFile(folder + "morvanta.ini", "[MainForm.rsPropSaver]\r\n"
+                                         "NxTextColumn_ParsedInputLabel.Width=150\r\n"
+                                         "NxTextColumn_ParsedInputSearch.Width=220\r\n"
+                                         "NxTreeColumn_ResultGroup.Width=183\r\n"
+                                         "NxHtmlColumn_ResultExcerpt.Width=210\r\n"
+                                         "[OptionsForm.rsPropSaver]\r\n"
+                                         "ComboBoxWhichPythonMode.ItemIndex=0\r\n");
+        SettingsWindows run(folder);
+        TMainForm& form = run.Main();
+        QVERIFY(form.LoadSettings());
+        // "Other" is hidden in both grids, so these are the last columns shown.
+        QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(3));
+        QVERIFY(form.NextGrid_Results->isColumnHidden(7));
+        form.resize(windowWidth, 520);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ShowMainPage(form.TabSheetParsedInput, true);
+        QCOMPARE(form.NextGrid_ParsedInput->columnWidth(1), 150);
+        QCOMPARE(form.NextGrid_ParsedInput->columnWidth(2), 220);
+        form.ShowMainPage(form.TabSheetResultGrid, true);
+        QCOMPARE(form.NextGrid_Results->columnWidth(2), 183);
+        QCOMPARE(form.NextGrid_Results->columnWidth(6), 210);
+        QVERIFY(form.SaveSettings());
+        const QByteArray saved = FileBytes(folder + "morvanta.ini");
+        for (const char* line : {"\r\nNxTextColumn_ParsedInputSearch.Width=220\r\n",
+                                 "\r\nNxHtmlColumn_ResultExcerpt.Width=210\r\n"})
+            QVERIFY2(saved.contains(line), line);
     }
 
     void aMissingCompanionLeavesThePaneAlone()

@@ -60,7 +60,8 @@ TEST(ProjectFiles, ALongNameGivesABackupNameThatFits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.size());
-        const QString backup = BackupFileName(QStringLiteral("/work/") + c.name, QStringLiteral("/cfg/Backups"), SaveTime);
+        const QString backup =
+            BackupFileName(QStringLiteral("/work/") + c.name, QStringLiteral("/cfg/Backups"), SaveTime);
         const QString name = QFileInfo(backup).fileName();
         EXPECT_LE(QFile::encodeName(name).size(), 255);
         EXPECT_EQ(name, c.name.left(c.keptCharacters) + ending);

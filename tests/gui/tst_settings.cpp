@@ -150,6 +150,7 @@ private slots:
     void cancelRestoresTheMomentTheDialogOpened();
     void placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize();
     void aPlacementLargerThanTheScreensIsCutToThem();
+    void aPlacementOffTheScreensComesOntoOne();
     void theSettingsFileIsNamedAfterTheProgram();
 
     void companionFilesKeepLongTextsWhole()
@@ -523,6 +524,28 @@ void TestSettings::aPlacementLargerThanTheScreensIsCutToThem()
         QVERIFY(window->width() > 0 && window->height() > 0);
     }
     QCOMPARE(run.Main().size(), screens);
+}
+
+// A placement from a screen that is gone (or an edited file) opens the window on
+// a screen, not where nobody can see it.
+void TestSettings::aPlacementOffTheScreensComesOntoOne()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[MainForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,5000,4000,5700,4500\"\r\n"
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,-3000,-2000,-2300,-1500\"\r\n");
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    QVERIFY(run.messages.isEmpty());
+    const QRect screen = run.Main().screen()->availableGeometry();
+    for (QWidget* window : {static_cast<QWidget*>(&run.Main()), static_cast<QWidget*>(&run.Options())}) {
+        QCOMPARE(window->size(), QSize(700, 500));
+        QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
+    }
 }
 
 void TestSettings::theSettingsFileIsNamedAfterTheProgram()

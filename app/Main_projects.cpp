@@ -12,6 +12,7 @@
 
 #include "AdvMemo.h"
 #include "FormControls.h"
+#include "HtmlCellDelegate.h"
 #include "Main_clientsave.h"
 #include "MessageBoxes.h"
 #include "ProjectFiles.h"
@@ -43,7 +44,11 @@ void TMainForm::BuildFileMenu()
     SaveClientAccountItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     SaveClientAccountAsItem =
         Named(FileMenu->addAction(QStringLiteral("Save Project As..")), "SaveClientAccountAsItem");
-    // The recent files go between "Save Project As.." and "E&xit".
+    // The recent files go between "Save Project As.." and "E&xit". Their hint, the
+    // full path, shows at the entry the user points at: the status bar is far from the
+    // menu, and its text panel leaves no room for a menu's status tip. The other items
+    // have no tip of their own, so they show none.
+    FileMenu->setToolTipsVisible(true);
 }
 
 void TMainForm::ConnectFileMenu()
@@ -99,7 +104,8 @@ void TMainForm::RebuildRecentFilesMenu()
         auto* item = new QAction(RecentFileCaption(i + 1, path), FileMenu);
         item->setObjectName(QStringLiteral("MRUFilesItem%1").arg(i + 1));
         item->setStatusTip(RecentFileHint(path));
-        item->setToolTip(RecentFileHint(path));
+        // A path is shown as it is, never read as markup, and on one line.
+        item->setToolTip(PlainToolTip(RecentFileHint(path), TTipLines::OneLine));
         connect(item, &QAction::triggered, this, [this, path] { MRUFilesClick(path); });
         FileMenu->insertAction(ExitItem, item);
         MRUFilesItems << item;

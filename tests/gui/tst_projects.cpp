@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -115,6 +117,29 @@ bool Choose(QAction* item)
     return true;
 }
 
+// The text of the tip that pointing at the item of the open menu shows, as the user
+// reads it; empty when no tip shows.
+QString ToolTipShownFor(QMenu* menu, QAction* item)
+{
+    if (!menu->isVisible()) {
+        menu->popup(QPoint(0, 0));
+        if (!QTest::qWaitForWindowExposed(menu))
+            return QStringLiteral("(the menu did not open)");
+    }
+    // A tip still shown from the last item goes first; it goes after a short delay.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000))
+        return QStringLiteral("(the last tip stayed)");
+    const QPoint at = menu->actionGeometry(item).center();
+    QHelpEvent pointing(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &pointing);
+    if (!QToolTip::isVisible() || QToolTip::text().isEmpty())
+        return QString();
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 QStringList MenuCaptions(QMenu* menu)
 {
     QStringList captions;
@@ -178,6 +203,14 @@ private slots:
         QStringList captions = MenuCaptions(m_form->FileMenu);
         QCOMPARE(captions.mid(4), QStringList({"&1 Tom && Jerry.mvqproject", "&2 b.mvqproject", "E&xit"}));
         QCOMPARE(m_form->MRUFilesItems.at(0)->statusTip(), QStringLiteral("Open /w/Tom & Jerry.mvqproject"));
+        // Pointing at a recent entry shows its full path there, as plain text; the
+        // other items show no tip.
+        m_form->SetRecentProjectFiles({"/w/<b>Tom</b> & Jerry.mvqproject"});
+        QCOMPARE(ToolTipShownFor(m_form->FileMenu, m_form->MRUFilesItems.at(0)),
+                 QStringLiteral("Open /w/<b>Tom</b> & Jerry.mvqproject"));
+        QCOMPARE(ToolTipShownFor(m_form->FileMenu, m_form->NewClientAccountItem), QString());
+        m_form->FileMenu->hide();
+
         m_form->SetRecentProjectFiles(paths);
         QCOMPARE(m_form->MRUFilesItems.size(), 9);
         QCOMPARE(MenuCaptions(m_form->FileMenu).size(), 5 + 9);

@@ -158,6 +158,9 @@ void TMainForm::RemoveSettingsLeftovers()
     for (const QString& path : {IniFileName, base + QLatin1String(ScoreOverridesFileSuffix),
                                 base + QLatin1String(InputsFileSuffix)})
         RemoveLeftoverSideFile(path);
+    // A backup's name is new at every save, so its side file would never be reused.
+    if (!BackupFolder.isEmpty())
+        RemoveLeftoverSideFiles(BackupFolder);
 }
 
 bool TMainForm::SettingsAskForFirstUse() const

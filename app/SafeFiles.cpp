@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -174,6 +175,13 @@ void RemoveLeftoverSideFile(const QString& path)
     const QString side = SafeWriteSidePath(path);
     if (!IsForeignSideFile(QFileInfo(side)) && QFileInfo(side).isFile())
         QFile::remove(side);
+}
+
+void RemoveLeftoverSideFiles(const QString& folder)
+{
+    const QDir::Filters plainFiles = QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive;
+    for (const QFileInfo& side : QDir(folder).entryInfoList({QStringLiteral("*.saving")}, plainFiles))
+        QFile::remove(side.filePath());
 }
 
 TFileWrite WriteFileSafely(const QString& path, const QByteArray& bytes)

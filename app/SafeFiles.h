@@ -54,6 +54,10 @@ void RemoveLeftoverSideFile(const QString& path);
 // fail; null puts fsync back.
 void OverrideSyncForTesting(int (*sync)(int handle));
 
+// The same for a folder of the program's own (the backups): every plain file there
+// whose name ends in ".saving" goes.
+void RemoveLeftoverSideFiles(const QString& folder);
+
 // "<file>: <reason>", how a message names a file that failed and why.
 QString FileFailure(const QString& path, const QString& reason);
 

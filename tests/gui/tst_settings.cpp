@@ -305,6 +305,28 @@ private slots:
         QVERIFY(QFileInfo(folder + "Morvanta_inputs.txt").isDir());
     }
 
+    // Side files of saves that a kill cut off go at the start and are never read as
+    // the files; a link among them is not the program's and stays.
+    void sideFilesOfKilledSavesGoAtTheStart()
+    {
+        GoldenFolder golden;
+        const QString& folder = golden.folder;
+        for (const char* name : GoldenFiles)
+            PutFile(SafeWriteSidePath(folder + QLatin1String(name)), "[MainForm.rsPropSaver]\r\nacEditScore");
+        PutFile(folder + "Backups/list.mvqproject.20260304150607.bak.saving", "half");
+        const QString victim = folder + "thesis.txt";
+        PutFile(victim, "my work");
+        QVERIFY(QFile::link(victim, folder + "Backups/other.saving"));
+        SettingsWindows run(folder);
+        run.Main().BackupFolder = folder + "Backups";
+        QVERIFY(run.Main().LoadSettings());
+        VerifyGoldenState(run);
+        for (const char* name : GoldenFiles)
+            QVERIFY2(!QFileInfo::exists(SafeWriteSidePath(folder + QLatin1String(name))), name);
+        QCOMPARE(QDir(folder + "Backups").entryList(QDir::Files | QDir::System), QStringList{"other.saving"});
+        QCOMPARE(FileBytes(victim), QByteArray("my work"));
+    }
+
     void aFailedWriteLeavesTheOldFileWhole()
     {
         TempFolder folder;

@@ -1,5 +1,6 @@
 #include "SafeFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -39,14 +40,15 @@ TFileRead ReadWholeFile(const QString& path)
 
 QString FileNameWithEnding(const QString& name, const QString& ending)
 {
-    const qsizetype room = MostFileNameBytes - QFile::encodeName(ending).size();
-    QString kept = name;
-    while (!kept.isEmpty() && QFile::encodeName(kept).size() > room) {
-        kept.chop(1);
-        if (!kept.isEmpty() && kept.back().isHighSurrogate())
-            kept.chop(1);
-    }
-    return kept + ending;
+    const qsizetype room = std::max<qsizetype>(MostFileNameBytes - QFile::encodeName(ending).size(), 0);
+    const QByteArray bytes = QFile::encodeName(name);
+    if (bytes.size() <= room)
+        return name + ending;
+    // File names are UTF-8: the cut goes back to the first byte of a character.
+    qsizetype cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(bytes.at(cut)) & 0xC0) == 0x80)
+        --cut;
+    return QFile::decodeName(bytes.left(cut)) + ending;
 }
 
 QString SafeWriteSidePath(const QString& path)
@@ -76,15 +78,6 @@ TFileWrite BothWritten(const TFileWrite& first, const TFileWrite& second)
 namespace {
 
 int (*SyncCall)(int handle) = ::fsync;
-
-} // namespace
-
-void OverrideSyncForTesting(int (*sync)(int handle))
-{
-    SyncCall = sync != nullptr ? sync : ::fsync;
-}
-
-namespace {
 
 TFileWrite Failed(const QString& reason)
 {
@@ -170,10 +163,15 @@ TFileWrite WriteCheckAndMove(const QString& side, const QString& path, const QBy
 
 } // namespace
 
+void OverrideSyncForTesting(int (*sync)(int handle))
+{
+    SyncCall = sync != nullptr ? sync : ::fsync;
+}
+
 void RemoveLeftoverSideFile(const QString& path)
 {
     const QString side = SafeWriteSidePath(path);
-    if (!IsForeignSideFile(QFileInfo(side)) && QFileInfo(side).isFile())
+    if (const QFileInfo info(side); !info.isSymLink() && info.isFile())
         QFile::remove(side);
 }
 
@@ -199,7 +197,8 @@ TFileWrite WriteFileSafely(const QString& path, const QByteArray& bytes)
     }
     const TFileWrite moved = WriteCheckAndMove(side, path, bytes);
     if (!moved) {
-        // Only a file this write made is removed; a refused open made none.
+        // The side file goes with the failed write; a link or anything else that
+        // came to stand there is not ours.
         if (const QFileInfo after(side); !IsForeignSideFile(after) && after.isFile())
             QFile::remove(side);
         return moved;

@@ -13,6 +13,7 @@
 
 #include "AdvMemo.h"
 #include "MainFormUnit.h"
+#include "MessageBoxes.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "SafeFiles.h"
@@ -458,5 +459,6 @@ void TMainForm::ShowSettingsMessage(const QString& text)
         SettingsMessageSink(text);
         return;
     }
-    QMessageBox::information(this, ProductName, text);
+    // The text names files and folders, which are never read as markup.
+    ShowPlainMessage(this, ProductName, text);
 }

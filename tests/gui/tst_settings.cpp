@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -325,6 +326,32 @@ private slots:
             QVERIFY2(!QFileInfo::exists(SafeWriteSidePath(folder + QLatin1String(name))), name);
         QCOMPARE(QDir(folder + "Backups").entryList(QDir::Files | QDir::System), QStringList{"other.saving"});
         QCOMPARE(FileBytes(victim), QByteArray("my work"));
+    }
+
+    // The message of a failed save names files; a folder whose name looks like
+    // markup is shown as it is.
+    void aFailedSaveNamesItsFilesAsPlainText()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path()) + QStringLiteral("<b>bold</b>/");
+        QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
+        SettingsWindows run(folder);
+        run.Main().SettingsMessageSink = nullptr;
+        run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text() + (box->textFormat() == Qt::PlainText ? " [plain]" : "");
+                box->close();
+            }
+        });
+        closer.start(20);
+        QVERIFY(run.Main().LoadSettings());
+        QVERIFY(run.Main().SaveSettings());
+        const QString unread = "Morvanta_inputs.txt: it could not be read, so it is not written over";
+        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. [plain]",
+                                     "ERROR: settings could not be saved. " + folder + unread + " [plain]"}));
     }
 
     void aFailedWriteLeavesTheOldFileWhole()

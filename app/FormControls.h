@@ -2,6 +2,9 @@
 
 // Small steps every window takes when it builds its controls.
 
+#include <limits>
+
+#include <QLineEdit>
 #include <QObject>
 #include <QPalette>
 #include <QWidget>
@@ -13,6 +16,15 @@ T* Named(T* object, const char* name)
 {
     object->setObjectName(QString::fromLatin1(name));
     return object;
+}
+
+// A line edit cuts every text at 32,767 characters by default, without a word; a box
+// that shows a stored text (a path, the threshold, a script's label or options) takes
+// it whole, or the next save would write the cut text.
+inline QLineEdit* TakingWholeTexts(QLineEdit* edit)
+{
+    edit->setMaxLength(std::numeric_limits<int>::max());
+    return edit;
 }
 
 // The light-yellow (info) background and its text colour of the log views.

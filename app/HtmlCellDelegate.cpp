@@ -23,10 +23,12 @@ QString QuietPlainText(const QString& html)
     return document.toPlainText();
 }
 
-QString PlainToolTip(const QString& text)
+QString PlainToolTip(const QString& text, TTipLines lines)
 {
     // Escaped text inside a paragraph is rich text that names no resource.
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    const QString paragraph = lines == TTipLines::Wrapped ? QStringLiteral("<p style='white-space:pre-wrap'>")
+                                                          : QStringLiteral("<p style='white-space:pre'>");
+    return paragraph + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void THtmlCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

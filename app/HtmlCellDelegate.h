@@ -21,7 +21,10 @@ protected:
 QString QuietPlainText(const QString& html);
 
 // Outside text made safe for a tooltip, which would otherwise guess rich text.
-QString PlainToolTip(const QString& text);
+// Wrapped where the tooltip breaks lines, or kept on one line (a path, which would
+// otherwise break at every "/").
+enum class TTipLines { Wrapped, OneLine };
+QString PlainToolTip(const QString& text, TTipLines lines = TTipLines::Wrapped);
 
 // Draws a column's text as HTML on one line of the row; the row keeps the grid's
 // uniform height.

@@ -267,7 +267,7 @@ void TMainForm::BuildPages()
     LabelScoreThreshold = Named(
         new QLabel(QStringLiteral("Scores below this threshold value will not be included in final output:")),
         "LabelScoreThreshold");
-    acEditScoreThreshold = Named(new QLineEdit(QStringLiteral("0")), "acEditScoreThreshold");
+    acEditScoreThreshold = TakingWholeTexts(Named(new QLineEdit(QStringLiteral("0")), "acEditScoreThreshold"));
     acEditScoreThreshold->setAlignment(Qt::AlignRight);
     acEditScoreThreshold->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+0-9]*")), acEditScoreThreshold));

@@ -21,6 +21,7 @@
 #include "Main_python.h"
 #include "ResultReview.h"
 #include "ProjectStore.h"
+#include "SafeFiles.h"
 #include "SettingsSavers.h"
 #include "ScriptIds.h"
 #include "TaskWindows.h"
@@ -28,7 +29,6 @@
 #include "Ttoolfilemanager.h"
 
 struct TCompanionReads;
-struct TFileRead;
 class QAction;
 class QCloseEvent;
 class QKeyEvent;
@@ -260,7 +260,8 @@ public:
     // or "... loaded." and the rest goes on: every entry and every file on its own.
     bool SaveSettings();
     bool LoadSettings();
-    // Clears the first-use option.
+    // Clears the first-use option and starts a new project from the template; texts
+    // that the start-up read from the companion files stay.
     void HandleFirstUse();
     // The options dialog's Accept: the settings are saved.
     void StoreOptions();
@@ -277,13 +278,13 @@ public:
     void SetGridColumnShown(QTreeWidget* grid, int column, bool shown);
     // Where the settings messages go; a message box when empty.
     std::function<void(const QString&)> SettingsMessageSink;
-    // Each returns false when a file could not be written or read. A file that
-    // exists but could not be read is never written over afterwards, until a later
-    // read succeeds: the work in it is not in the pane.
-    bool WriteCompanionFiles(const QString& base);
+    // Each fails when a file could not be written or read (a write says which and
+    // why). A file that exists but could not be read is never written over
+    // afterwards, until a later read succeeds: the work in it is not in the pane.
+    TFileWrite WriteCompanionFiles(const QString& base);
     bool ReadCompanionFiles(const QString& base);
     bool ShowCompanionReads(const QString& base, const TCompanionReads& reads);
-    bool SavePaneText(TAdvMemo* pane, const QString& path);
+    TFileWrite SavePaneText(TAdvMemo* pane, const QString& path);
     bool LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read);
 
     // ---- Projects (Main_projects.cpp) ----
@@ -306,8 +307,9 @@ public:
     void NewProject();
     void ResetProjectState(bool clear, const QString& templateName);
     void ClearProjectData();
-    // Copies the file into the backup folder under its timestamped name.
-    bool BackupProjectFile(const QString& path, const QString& backupFolder);
+    // Copies the file into the backup folder under its timestamped name; written when
+    // there is no file to copy.
+    TFileWrite BackupProjectFile(const QString& path, const QString& backupFolder);
     void ShowProjectError(const QString& text);
     void AddRecentFile(const QString& path);
     void NewClientAccountItemClick();
@@ -592,6 +594,14 @@ private:
     // Files that exist but could not be read (Main_clientsave.cpp).
     QSet<QString> m_unreadFiles;
     bool m_settingsLoaded = false;
+    // Something stood at the settings file's name when the settings were last read.
+    bool m_settingsFileFound = false;
+    // The start-up read the input and the score overrides from their companion files.
+    bool m_startInputFromFile = false;
+    bool m_startOverridesFromFile = false;
+    void RemoveSettingsLeftovers();
+    bool SettingsAskForFirstUse() const;
+    void SettleFirstUse(const TCompanionReads& companions);
     // The last save reached every file; else the store holds what the files do not.
     bool m_lastSaveWritten = false;
     QStringList m_recentProjectFiles;
@@ -599,7 +609,7 @@ private:
     QString SettingsCompanionBase() const;
     void FinishLoadingSettings(bool loaded);
     bool ReadSettingsFile();
-    bool WriteSettingsFile();
+    TFileWrite WriteSettingsFile();
     bool ApplySavers();
     void CollectSaver(const TPropSaver& saver, QWidget* form);
     bool ApplySaver(const TPropSaver& saver, QWidget* form);

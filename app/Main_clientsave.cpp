@@ -13,10 +13,20 @@
 
 #include "AdvMemo.h"
 #include "MainFormUnit.h"
+#include "MessageBoxes.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
 #include "SafeFiles.h"
 #include "SavedProperties.h"
+
+namespace {
+
+QString NotWrittenOverReason()
+{
+    return QStringLiteral("it could not be read, so it is not written over");
+}
+
+} // namespace
 
 QString PaneTextFromFileBytes(const QByteArray& bytes)
 {
@@ -28,11 +38,11 @@ QString PaneTextFromFileBytes(const QByteArray& bytes)
     return text;
 }
 
-bool TMainForm::WriteCompanionFiles(const QString& base)
+TFileWrite TMainForm::WriteCompanionFiles(const QString& base)
 {
-    const bool overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
-    const bool inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
-    return overrides && inputs;
+    const TFileWrite overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
+    const TFileWrite inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
+    return BothWritten(overrides, inputs);
 }
 
 TCompanionReads ReadCompanions(const QString& base)
@@ -55,11 +65,16 @@ bool TMainForm::ShowCompanionReads(const QString& base, const TCompanionReads& r
     return overrides && inputs;
 }
 
-bool TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
+TFileWrite TMainForm::SavePaneText(TAdvMemo* pane, const QString& path)
 {
-    if (pane == nullptr || m_unreadFiles.contains(path))
-        return false;
-    return WriteFileSafely(path, pane->LinesText().toUtf8());
+    if (pane == nullptr)
+        return {false, FileFailure(path, QStringLiteral("no pane holds its text"))};
+    if (m_unreadFiles.contains(path))
+        return {false, FileFailure(path, NotWrittenOverReason())};
+    TFileWrite written = WriteFileSafely(path, pane->LinesText().toUtf8());
+    if (!written)
+        written.reason = FileFailure(path, written.reason);
+    return written;
 }
 
 bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRead& read)
@@ -112,22 +127,60 @@ bool TMainForm::SaveSettings()
     CollectSaver(MainFormSaver, this);
     CollectSaver(ProgressFormSaver, ProgressForm);
     CollectSaver(OptionsFormSaver, OptionsForm);
-    const bool iniWritten = WriteSettingsFile();
+    const TFileWrite iniWritten = WriteSettingsFile();
     // The user's texts are worth keeping even when the settings file could not be.
-    const bool companionsWritten = WriteCompanionFiles(SettingsCompanionBase());
-    m_lastSaveWritten = iniWritten && companionsWritten;
+    const TFileWrite written = BothWritten(iniWritten, WriteCompanionFiles(SettingsCompanionBase()));
+    m_lastSaveWritten = written.written;
     if (!m_lastSaveWritten)
-        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be saved."));
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be saved. ") + written.reason);
     return true;
 }
 
 bool TMainForm::LoadSettings()
 {
+    const bool atStart = !m_settingsLoaded;
+    if (atStart)
+        RemoveSettingsLeftovers();
     bool loaded = ReadSettingsFile();
     loaded = ApplySavers() && loaded;
-    loaded = ReadCompanionFiles(SettingsCompanionBase()) && loaded;
+    const TCompanionReads companions = ReadCompanions(SettingsCompanionBase());
+    loaded = ShowCompanionReads(SettingsCompanionBase(), companions) && loaded;
+    if (atStart)
+        SettleFirstUse(companions);
     FinishLoadingSettings(loaded);
     return true;
+}
+
+void TMainForm::RemoveSettingsLeftovers()
+{
+    // Side files of saves that a crash or a kill cut off; the files themselves are
+    // whole, old or new.
+    const QString base = SettingsCompanionBase();
+    for (const QString& path : {IniFileName, base + QLatin1String(ScoreOverridesFileSuffix),
+                                base + QLatin1String(InputsFileSuffix)})
+        RemoveLeftoverSideFile(path);
+    // A backup's name is new at every save, so its side file would never be reused.
+    if (!BackupFolder.isEmpty())
+        RemoveLeftoverSideFiles(BackupFolder);
+}
+
+bool TMainForm::SettingsAskForFirstUse() const
+{
+    const std::optional<std::string> written =
+        SettingsStore.Written(OptionsFormSaver.section, FirstUseOptionKey);
+    return written && DecodeIniValue(*written).AsTruth() == true;
+}
+
+void TMainForm::SettleFirstUse(const TCompanionReads& companions)
+{
+    // First use is a start without a settings file, or with one that asks for it. A
+    // file that is cut short, damaged or unreadable does not hold the option: its
+    // checked default must neither start a new project over the work read from the
+    // companion files nor be saved as if the file had asked for one.
+    if (OptionsForm != nullptr && m_settingsFileFound && !SettingsAskForFirstUse())
+        OptionsForm->CheckBox_FirstUse->setChecked(false);
+    m_startInputFromFile = companions.inputs.readable;
+    m_startOverridesFromFile = companions.overrides.readable;
 }
 
 void TMainForm::FinishLoadingSettings(bool loaded)
@@ -165,13 +218,23 @@ void TMainForm::HandleFirstUse()
 {
     if (OptionsForm != nullptr)
         OptionsForm->CheckBox_FirstUse->setChecked(false);
+    // When only the settings file was lost, the user's texts still came from their
+    // companion files: the template brings its lists, not its sample items in their
+    // place.
+    const QString input = AdvMemoInput->toPlainText();
+    const QString overrides = AdvMemo_ScoreOverides->toPlainText();
     NewProject();
+    if (m_startInputFromFile && AdvMemoInput->toPlainText() != input)
+        AdvMemoInput->setPlainText(input);
+    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->toPlainText() != overrides)
+        SetScoreOverrideText(overrides);
 }
 
 bool TMainForm::ReadSettingsFile()
 {
     SettingsStore.Clear();
     const TFileRead read = ReadWholeFile(IniFileName);
+    m_settingsFileFound = read.exists;
     if (read.Unreadable()) {
         m_unreadFiles.insert(IniFileName);
         return false;
@@ -181,11 +244,14 @@ bool TMainForm::ReadSettingsFile()
     return true;
 }
 
-bool TMainForm::WriteSettingsFile()
+TFileWrite TMainForm::WriteSettingsFile()
 {
     if (m_unreadFiles.contains(IniFileName))
-        return false;
-    return WriteFileSafely(IniFileName, QByteArray::fromStdString(SettingsStore.Text()));
+        return {false, FileFailure(IniFileName, NotWrittenOverReason())};
+    TFileWrite written = WriteFileSafely(IniFileName, QByteArray::fromStdString(SettingsStore.Text()));
+    if (!written)
+        written.reason = FileFailure(IniFileName, written.reason);
+    return written;
 }
 
 bool TMainForm::ApplySavers()
@@ -393,5 +459,6 @@ void TMainForm::ShowSettingsMessage(const QString& text)
         SettingsMessageSink(text);
         return;
     }
-    QMessageBox::information(this, ProductName, text);
+    // The text names files and folders, which are never read as markup.
+    ShowPlainMessage(this, ProductName, text);
 }

@@ -12,6 +12,7 @@
 
 #include "AdvMemo.h"
 #include "FormControls.h"
+#include "HtmlCellDelegate.h"
 #include "Main_clientsave.h"
 #include "MessageBoxes.h"
 #include "ProjectFiles.h"
@@ -43,7 +44,11 @@ void TMainForm::BuildFileMenu()
     SaveClientAccountItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
     SaveClientAccountAsItem =
         Named(FileMenu->addAction(QStringLiteral("Save Project As..")), "SaveClientAccountAsItem");
-    // The recent files go between "Save Project As.." and "E&xit".
+    // The recent files go between "Save Project As.." and "E&xit". Their hint, the
+    // full path, shows at the entry the user points at: the status bar is far from the
+    // menu, and its text panel leaves no room for a menu's status tip. The other items
+    // have no tip of their own, so they show none.
+    FileMenu->setToolTipsVisible(true);
 }
 
 void TMainForm::ConnectFileMenu()
@@ -99,7 +104,8 @@ void TMainForm::RebuildRecentFilesMenu()
         auto* item = new QAction(RecentFileCaption(i + 1, path), FileMenu);
         item->setObjectName(QStringLiteral("MRUFilesItem%1").arg(i + 1));
         item->setStatusTip(RecentFileHint(path));
-        item->setToolTip(RecentFileHint(path));
+        // A path is shown as it is, never read as markup, and on one line.
+        item->setToolTip(PlainToolTip(RecentFileHint(path), TTipLines::OneLine));
         connect(item, &QAction::triggered, this, [this, path] { MRUFilesClick(path); });
         FileMenu->insertAction(ExitItem, item);
         MRUFilesItems << item;
@@ -145,8 +151,8 @@ bool TMainForm::SaveProject(const QString& fileName, bool saveAs)
     // file on disk, so they are written only with it.
     if (!WriteProjectFile(path))
         return false;
-    if (!WriteCompanionFiles(path)) {
-        const QString failure = ProjectFileError(path, QStringLiteral("saved"));
+    if (const TFileWrite companions = WriteCompanionFiles(path); !companions) {
+        const QString failure = ProjectSaveError(path, companions.reason);
         ShowProjectError(failure);
         LogMessage(failure);
         SetModified(true);
@@ -157,9 +163,11 @@ bool TMainForm::SaveProject(const QString& fileName, bool saveAs)
 
 bool TMainForm::WriteProjectFile(const QString& path)
 {
-    const QString failure = ProjectFileError(path, QStringLiteral("saved"));
-    const bool backedUp = !QFileInfo::exists(path) || BackupProjectFile(path, BackupFolder);
-    if (!backedUp || !WriteFileSafely(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()))) {
+    TFileWrite written = BackupProjectFile(path, BackupFolder);
+    if (written)
+        written = WriteFileSafely(path, QByteArray::fromStdString(CollectProjectKeys().ToXml()));
+    if (!written) {
+        const QString failure = ProjectSaveError(path, written.reason);
         ShowProjectError(failure);
         LogMessage(failure);
         return false;
@@ -174,7 +182,7 @@ bool TMainForm::WriteProjectFile(const QString& path)
     return true;
 }
 
-bool TMainForm::BackupProjectFile(const QString& path, const QString& backupFolder)
+TFileWrite TMainForm::BackupProjectFile(const QString& path, const QString& backupFolder)
 {
     return BackupProjectCopy(path, backupFolder, QDateTime::currentDateTime());
 }

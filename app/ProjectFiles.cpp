@@ -2,8 +2,6 @@
 
 #include <QFileInfo>
 
-#include "SafeFiles.h"
-
 TProjectFileKind ProjectFileKindOf(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
@@ -16,16 +14,25 @@ TProjectFileKind ProjectFileKindOf(const QString& path)
 
 QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now)
 {
-    return backupFolder + QLatin1Char('/') + QFileInfo(path).fileName() + QLatin1Char('.') +
-           now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak");
+    const QString ending =
+        QLatin1Char('.') + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QStringLiteral(".bak");
+    // Without the cut a project with a long name could be saved once and never again:
+    // every later save would fail at its backup.
+    return backupFolder + QLatin1Char('/') + FileNameWithEnding(QFileInfo(path).fileName(), ending);
 }
 
-bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now)
+TFileWrite BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now)
 {
     if (!QFileInfo(path).isFile())
-        return true;
+        return {true, QString()};
     const TFileRead read = ReadWholeFile(path);
-    return read.readable && WriteFileSafely(BackupFileName(path, backupFolder, now), read.bytes);
+    if (!read.readable)
+        return {false, FileFailure(path, read.reason)};
+    const QString backup = BackupFileName(path, backupFolder, now);
+    TFileWrite written = WriteFileSafely(backup, read.bytes);
+    if (!written)
+        written.reason = FileFailure(backup, written.reason);
+    return written;
 }
 
 TProjectDialogStart ProjectSaveDialogStart(const QString& fileName, const QString& projectDataFolder)
@@ -69,4 +76,10 @@ QString ProjectFileError(const QString& path, const QString& failure)
 {
     return QStringLiteral("ERROR: ") + ProjectWord + QStringLiteral(" File (") + path + QStringLiteral(") could not be ") +
            failure + QLatin1Char('.');
+}
+
+QString ProjectSaveError(const QString& path, const QString& reason)
+{
+    const QString failure = ProjectFileError(path, QStringLiteral("saved"));
+    return reason.isEmpty() ? failure : failure + QLatin1Char(' ') + reason;
 }

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "SafeFiles.h"
+
 inline const QString ProjectWord = QStringLiteral("Project");
 inline const QString ProjectExtension = QStringLiteral(".mvqproject");
 inline const QString NewProjectTemplateName = QStringLiteral("NewProjectTemplate");
@@ -24,13 +26,16 @@ enum class TProjectFileKind {
 // Decided by the file name without its folder, with case.
 TProjectFileKind ProjectFileKindOf(const QString& path);
 
-// backupFolder + "/" + the file's name + "." + yyyymmddhhnnss + ".bak"
+// backupFolder + "/" + the file's name + "." + yyyymmddhhnnss + ".bak". A name that
+// would pass what a file system takes (255 bytes) loses the end of the file's name,
+// whole characters at a time, and keeps the timestamp and ".bak".
 QString BackupFileName(const QString& path, const QString& backupFolder, const QDateTime& now);
 
 // Copies the file at path to its backup name, replacing a backup of the same second.
-// True when there is no file at path or the copy is complete; the file itself is
-// never moved, so a failed save still leaves it in place.
-bool BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now);
+// Written when there is no file at path or the copy is complete; the file itself is
+// never moved, so a failed save still leaves it in place. The reason of a failure
+// names the file that failed.
+TFileWrite BackupProjectCopy(const QString& path, const QString& backupFolder, const QDateTime& now);
 
 // What the save and open dialogs start with.
 struct TProjectDialogStart {
@@ -50,3 +55,5 @@ QString UnsavedChangesCaption();
 QString UnsavedChangesQuestion();
 QString DeclinedSaveLogLine(const QString& projectFile);
 QString ProjectFileError(const QString& path, const QString& failure);  // failure: "found", "loaded", "saved"
+// "... could not be saved." with the system's reason after it.
+QString ProjectSaveError(const QString& path, const QString& reason);

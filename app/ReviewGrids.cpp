@@ -47,7 +47,10 @@ void SetColumns(QTreeWidget* grid, const TColumn (&columns)[N])
     grid->setUniformRowHeights(true);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->header()->setStretchLastSection(true);
+    // Every column keeps the width it was given (the settings keep them between runs):
+    // a stretched last column would come back wider than it was stored. Spare width
+    // stays empty.
+    grid->header()->setStretchLastSection(false);
 }
 
 // A row of the result grid that reads its texts from the row it shows, shared by all
@@ -160,6 +163,10 @@ void SetUpParsedInputGrid(QTreeWidget* grid)
 {
     SetColumns(grid, kParsedColumns);
     grid->setRootIsDecorated(false);
+    grid->setColumnWidth(ParsedColumnIndex, 40);
+    grid->setColumnWidth(ParsedColumnLabel, 180);
+    grid->setColumnWidth(ParsedColumnSearch, 300);
+    grid->setColumnWidth(ParsedColumnOther, 160);
 }
 
 void SetUpResultGrid(QTreeWidget* grid)

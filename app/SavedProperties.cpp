@@ -1,7 +1,10 @@
 #include "SavedProperties.h"
 
+#include <vector>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTabWidget>
@@ -63,6 +66,16 @@ bool ApplyPage(QWidget* form, const TSavedProperty& entry, const TIniValue& valu
         }
     }
     return false;
+}
+
+std::vector<TPlacementRect> AvailableScreenAreas()
+{
+    std::vector<TPlacementRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->availableGeometry();
+        areas.push_back({area.left(), area.top(), area.width(), area.height()});
+    }
+    return areas;
 }
 
 } // namespace
@@ -128,16 +141,14 @@ void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlace
 {
     if (window == nullptr)
         return;
-    const QSize screens = window->screen() != nullptr ? window->screen()->availableVirtualSize()
-                                                      : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    const TPlacementSize size = PlacementSizeWithin(placement, screens.width(), screens.height());
+    const TPlacementRect place = PlacementOnScreens(placement, AvailableScreenAreas());
     if (kind == TPlacementKind::SizeOnly) {
-        window->resize(size.width, size.height);
+        window->resize(place.width, place.height);
         return;
     }
     const Qt::WindowStates normal = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     window->setWindowState(normal);
-    window->setGeometry(placement.Left(), placement.Top(), size.width, size.height);
+    window->setGeometry(place.left, place.top, place.width, place.height);
     switch (ShowStateOf(placement.ShowCommand())) {
     case TShowState::Minimised:
         window->setWindowState(normal | Qt::WindowMinimized);

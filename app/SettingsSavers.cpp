@@ -42,7 +42,7 @@ constexpr TSavedProperty OptionsFormEntries[] = {
     {"acEditPythonExePath.Text", K::Text},
     {"ComboBoxAfterScriptDoneProgress.ItemIndex", K::Integer},
     {"CheckBoxShowTestButton.Checked", K::Check},
-    {"CheckBox_FirstUse.Checked", K::Check},
+    {FirstUseOptionKey, K::Check},
     {"CheckBoxWordwrapOutputHtml.Checked", K::Check},
     {"CheckBoxWordwrapOutputSource.Checked", K::Check},
     {"ComboBoxWhichPythonMode.ItemIndex", K::Integer},
@@ -92,9 +92,99 @@ int TFormPlacement::Span(int from, int to)
     return static_cast<int>(std::clamp<int64_t>(span, 0, std::numeric_limits<int>::max()));
 }
 
-TPlacementSize PlacementSizeWithin(const TFormPlacement& placement, int mostWidth, int mostHeight)
+namespace {
+
+// How much of a window's top edge must lie on a screen for the user to grab it.
+constexpr int64_t GripLength = 64;
+
+struct TSpan {
+    int64_t from = 0;
+    int64_t to = 0;  // one past the end
+    int64_t Length() const { return std::max<int64_t>(to - from, 0); }
+};
+
+TSpan Overlap(TSpan a, TSpan b)
 {
-    return {std::min(placement.Width(), std::max(mostWidth, 0)), std::min(placement.Height(), std::max(mostHeight, 0))};
+    return {std::max(a.from, b.from), std::min(a.to, b.to)};
+}
+
+TSpan Across(const TPlacementRect& rect)
+{
+    return {rect.left, int64_t{rect.left} + rect.width};
+}
+
+TSpan Down(const TPlacementRect& rect)
+{
+    return {rect.top, int64_t{rect.top} + rect.height};
+}
+
+TPlacementRect Bounds(std::span<const TPlacementRect> screens)
+{
+    TSpan across = Across(screens.front());
+    TSpan down = Down(screens.front());
+    for (const TPlacementRect& screen : screens) {
+        across = {std::min(across.from, Across(screen).from), std::max(across.to, Across(screen).to)};
+        down = {std::min(down.from, Down(screen).from), std::max(down.to, Down(screen).to)};
+    }
+    const auto side = [](const TSpan& span) {
+        return static_cast<int>(std::min<int64_t>(span.Length(), std::numeric_limits<int>::max()));
+    };
+    return {static_cast<int>(across.from), static_cast<int>(down.from), side(across), side(down)};
+}
+
+// The top edge lies on the screen, with a piece long enough to take hold of.
+bool CanBeGrabbedOn(const TPlacementRect& window, const TPlacementRect& screen)
+{
+    const bool edgeOnScreen = window.top >= screen.top && window.top < Down(screen).to;
+    const int64_t grip = std::min<int64_t>(GripLength, window.width);
+    return edgeOnScreen && Overlap(Across(window), Across(screen)).Length() >= grip;
+}
+
+int64_t SharedArea(const TPlacementRect& a, const TPlacementRect& b)
+{
+    return Overlap(Across(a), Across(b)).Length() * Overlap(Down(a), Down(b)).Length();
+}
+
+int64_t Gap(TSpan a, TSpan b)
+{
+    return std::max<int64_t>({a.from - b.to, b.from - a.to, 0});
+}
+
+// The screen that holds most of the window; when none holds any, the nearest one.
+const TPlacementRect& HomeScreen(const TPlacementRect& window, std::span<const TPlacementRect> screens)
+{
+    const auto distance = [&window](const TPlacementRect& screen) {
+        const int64_t across = Gap(Across(window), Across(screen));
+        const int64_t down = Gap(Down(window), Down(screen));
+        return std::make_pair(-SharedArea(window, screen), across + down);
+    };
+    return *std::min_element(screens.begin(), screens.end(),
+                             [&distance](const auto& a, const auto& b) { return distance(a) < distance(b); });
+}
+
+// Moved no further than it takes to lie within the screen; a window wider or taller
+// than the screen starts at its left or top.
+int64_t MovedWithin(int64_t from, int64_t length, TSpan screen)
+{
+    return std::max(screen.from, std::min(from, screen.to - length));
+}
+
+} // namespace
+
+TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens)
+{
+    if (screens.empty())
+        return {placement.Left(), placement.Top(), placement.Width(), placement.Height()};
+    const TPlacementRect all = Bounds(screens);
+    TPlacementRect window{placement.Left(), placement.Top(), std::min(placement.Width(), all.width),
+                          std::min(placement.Height(), all.height)};
+    const auto reachable = [&window](const TPlacementRect& screen) { return CanBeGrabbedOn(window, screen); };
+    if (std::any_of(screens.begin(), screens.end(), reachable))
+        return window;
+    const TPlacementRect& home = HomeScreen(window, screens);
+    window.left = static_cast<int>(MovedWithin(window.left, window.width, Across(home)));
+    window.top = static_cast<int>(MovedWithin(window.top, window.height, Down(home)));
+    return window;
 }
 
 std::string FormPlacementText(const TFormPlacement& placement)

@@ -39,6 +39,8 @@ extern const TPropSaver ProgressFormSaver;
 extern const TPropSaver OptionsFormSaver;
 
 inline constexpr const char* FormPlacementKey = "FormPlacement";
+// The options dialog's entry that asks for a first use at the next start.
+inline constexpr const char* FirstUseOptionKey = "CheckBox_FirstUse.Checked";
 
 // The saved grid columns and where they are.
 enum class TSavedGrid { ParsedInput, Results };
@@ -68,13 +70,23 @@ private:
     static int Span(int from, int to);
 };
 
-// The placement's size with each side at most the given one, so that a settings file
-// cannot ask for a window larger than the screens, which would be painted for ever.
-struct TPlacementSize {
+// A rectangle of the desktop: a window's normal place or a screen's available area.
+struct TPlacementRect {
+    int left = 0;
+    int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const TPlacementRect&) const = default;
 };
-TPlacementSize PlacementSizeWithin(const TFormPlacement& placement, int mostWidth, int mostHeight);
+
+// Where the placement puts a window on these screens (their available areas):
+// - each side at most that of all screens together, so that a settings file cannot
+//   ask for a window larger than the screens, which would be painted for ever;
+// - when no screen holds enough of its top edge to grab it by the title (the screens
+//   changed since, or the file was edited), moved onto the screen that holds most
+//   of it, or the nearest one, as far as it takes to lie within that screen.
+// A window that can be reached stays where it was put. No screens: no change.
+TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens);
 enum class TShowState { Normal, Minimised, Maximised };
 
 TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height);

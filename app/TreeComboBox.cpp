@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "FormControls.h"
 #include "ScriptTree.h"
 
 // The drop-down's tree, which hands out the model indexes of its items.
@@ -43,7 +44,7 @@ QTreeWidgetItem* TacTreeComboBox::SelectedNode() const
 TacTreeComboBox::TacTreeComboBox(QWidget* parent)
     : QWidget(parent)
 {
-    m_edit = new QLineEdit(this);
+    m_edit = TakingWholeTexts(new QLineEdit(this));
     m_edit->setReadOnly(true);
     m_edit->installEventFilter(this);
     m_button = new QToolButton(this);

@@ -310,7 +310,7 @@ QWidget* TOptionsForm::BuildScriptingPage()
          QStringLiteral("EXPERIMENTAL: Try to launch .py files directly")},
         1, GroupBoxPythonOptions);
     LabelPythonExePath = NewLabel("LabelPythonExePath", QString(), GroupBoxPythonOptions);
-    acEditPythonExePath = Named(new QLineEdit(GroupBoxPythonOptions), "acEditPythonExePath");
+    acEditPythonExePath = TakingWholeTexts(Named(new QLineEdit(GroupBoxPythonOptions), "acEditPythonExePath"));
     SpeedButtonBrowseForPython = Named(new QToolButton(GroupBoxPythonOptions), "SpeedButtonBrowseForPython");
     SpeedButtonBrowseForPython->setText(QStringLiteral("..."));
     ButtonAutoDetectPythonPath = NewButton("ButtonAutoDetectPythonPath", "Click to auto detect Python path",

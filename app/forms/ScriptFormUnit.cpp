@@ -78,7 +78,7 @@ void TScriptForm::BuildControls()
     connect(HTMLStaticText_ScriptInfo, &QTextBrowser::anchorClicked, this,
             &TScriptForm::HTMLStaticText_ScriptInfoAnchorClick);
 
-    acEditScriptOptions = Named(new QLineEdit, "acEditScriptOptions");
+    acEditScriptOptions = TakingWholeTexts(Named(new QLineEdit, "acEditScriptOptions"));
     LabelScriptOptions =
         LabelAbove("LabelScriptOptions", QStringLiteral("Options passed to script:"), acEditScriptOptions);
 

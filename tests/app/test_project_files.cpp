@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include "ProjectFiles.h"
 #include "RecentFiles.h"
@@ -39,6 +41,42 @@ TEST(ProjectFiles, BackupNameCarriesTheSaveTime)
 {
     EXPECT_EQ(BackupFileName(QStringLiteral("/work/my.list.mvqproject"), QStringLiteral("/cfg/Backups"), SaveTime),
               QStringLiteral("/cfg/Backups/my.list.mvqproject.20260304150607.bak"));
+}
+
+// A name that the backup's ending would take past 255 bytes loses the end of the
+// project's name, whole characters, never the timestamp or ".bak".
+TEST(ProjectFiles, ALongNameGivesABackupNameThatFits)
+{
+    const QString ending = QStringLiteral(".20260304150607.bak");
+    const struct {
+        QString name;
+        qsizetype keptCharacters;
+    } cases[] = {
+        {QString(236, QLatin1Char('a')), 236},                                  // just fits
+        {QString(237, QLatin1Char('a')), 236},                                  // one byte too long
+        {QString(255, QLatin1Char('a')), 236},                                  // the longest name there is
+        {QString(127, QChar(0x00e9)), 118},                                     // two bytes a character
+        {QStringLiteral("a") + QString::fromUtf8("\xf0\x9f\x93\x9a").repeated(63), 1 + 2 * 58},  // four bytes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const QString backup =
+            BackupFileName(QStringLiteral("/work/") + c.name, QStringLiteral("/cfg/Backups"), SaveTime);
+        const QString name = QFileInfo(backup).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_EQ(name, c.name.left(c.keptCharacters) + ending);
+    }
+}
+
+TEST(ProjectFiles, AProjectWithALongNameIsBackedUpAtEverySave)
+{
+    TempFolder folder;
+    const QString project = Q(folder.write(std::string(237, 'n'), "first"));
+    const QString backups = Q(folder.path()) + QStringLiteral("Backups");
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const TFileWrite backup = BackupProjectCopy(project, backups, SaveTime);
+    EXPECT_TRUE(backup) << backup.reason.toStdString();
+    EXPECT_EQ(folder.read("Backups/" + std::string(236, 'n') + ".20260304150607.bak"), "first");
 }
 
 TEST(ProjectFiles, BackupIsACopyAndTheLaterSaveOfASecondWins)

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <sys/resource.h>
@@ -8,6 +14,7 @@
 #include <unistd.h>
 
 #include "SafeFiles.h"
+#include "ScopedFileSizeLimit.h"
 #include "TempFolder.h"
 
 namespace {
@@ -84,6 +91,128 @@ TEST(SafeFiles, AWriteBesideALinkLeavesTheLinkedFileAlone)
     EXPECT_FALSE(WriteFileSafely(path, "new\r\n"));
     EXPECT_EQ(folder.read("thesis.txt"), "my work");
     EXPECT_EQ(folder.read("list.mvqproject"), "old\r\n");
+}
+
+// A write that fails says why in the system's words and leaves nothing beside the file.
+TEST(SafeFiles, AFailedWriteGivesTheSystemsReasonAndLeavesNoSideFile)
+{
+    TempFolder folder;
+    const QString missing = QString::fromStdString(folder.file("missing/Morvanta_inputs.txt"));
+    const TFileWrite toMissingFolder = WriteFileSafely(missing, "new\r\n");
+    EXPECT_FALSE(toMissingFolder);
+    EXPECT_EQ(toMissingFolder.reason, QStringLiteral("No such file or directory"));
+
+    const QString path = QString::fromStdString(folder.write("Morvanta_inputs.txt", "old\r\n"));
+    TFileWrite tooLarge;
+    {
+        ScopedFileSizeLimit limit(100);
+        tooLarge = WriteFileSafely(path, QByteArray(5000, 'x'));
+    }
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(tooLarge.reason, QStringLiteral("File too large"));
+    EXPECT_EQ(folder.read("Morvanta_inputs.txt"), "old\r\n");
+    EXPECT_FALSE(QFileInfo::exists(SafeWriteSidePath(path)));
+}
+
+// The side file of a save that a kill cut off is no obstacle to the next save (even
+// when it may not be written, as after a start with sudo), and goes at the next start.
+TEST(SafeFiles, ASideFileLeftByAKilledSaveIsRemoved)
+{
+    TempFolder folder;
+    const QString path = QString::fromStdString(folder.write("morvanta.ini", "old\r\n"));
+    const QString side = SafeWriteSidePath(path);
+    folder.write("morvanta.ini.saving", "half a fi");
+    ASSERT_TRUE(QFile::setPermissions(side, QFileDevice::ReadOwner));
+    const TFileWrite written = WriteFileSafely(path, "new\r\n");
+    EXPECT_TRUE(written) << written.reason.toStdString();
+    EXPECT_EQ(folder.read("morvanta.ini"), "new\r\n");
+    EXPECT_FALSE(QFileInfo::exists(side));
+
+    folder.write("morvanta.ini.saving", "half a fi");
+    RemoveLeftoverSideFile(path);
+    EXPECT_FALSE(QFileInfo::exists(side));
+    EXPECT_EQ(folder.read("morvanta.ini"), "new\r\n");
+
+    // A link there is not ours: neither it nor the file it points to goes.
+    const std::string victim = folder.write("thesis.txt", "my work");
+    ASSERT_EQ(::symlink(victim.c_str(), QFile::encodeName(side).constData()), 0);
+    RemoveLeftoverSideFile(path);
+    EXPECT_TRUE(QFileInfo(side).isSymLink());
+    EXPECT_EQ(folder.read("thesis.txt"), "my work");
+}
+
+// What the stand-in for fsync saw at each call: a file or a folder, and what the saved
+// file held at that moment; it fails the call it is told to.
+struct TSyncWatch {
+    std::string savedFile;
+    int fileError = 0;
+    int folderError = 0;
+    std::vector<std::string> calls;
+};
+TSyncWatch* Watch = nullptr;
+
+int WatchedSync(int handle)
+{
+    struct stat status {};
+    ::fstat(handle, &status);
+    const bool folder = S_ISDIR(status.st_mode);
+    std::ifstream saved(Watch->savedFile, std::ios::binary);
+    Watch->calls.push_back((folder ? "folder, file holds " : "file, file holds ") +
+                           std::string(std::istreambuf_iterator<char>(saved), {}));
+    if (const int error = folder ? Watch->folderError : Watch->fileError) {
+        errno = error;
+        return -1;
+    }
+    return ::fsync(handle);
+}
+
+// The new bytes reach the disk before they are moved over the old file, and the move
+// reaches it with its folder; a failed sync is a failed save, except that some file
+// systems cannot sync a folder at all (EINVAL).
+TEST(SafeFiles, TheNewFileIsSyncedBeforeTheMoveAndTheFolderAfterIt)
+{
+    const struct {
+        const char* name;
+        int fileError;
+        int folderError;
+        std::vector<std::string> calls;
+        const char* reason;  // null: written
+        const char* held;
+    } cases[] = {
+        {"both synced", 0, 0, {"file, file holds old", "folder, file holds new"}, nullptr, "new"},
+        {"file sync fails", EIO, 0, {"file, file holds old"}, "Input/output error", "old"},
+        {"folder sync fails", 0, EIO, {"file, file holds old", "folder, file holds new"}, "Input/output error", "new"},
+        {"folders cannot be synced", 0, EINVAL, {"file, file holds old", "folder, file holds new"}, nullptr, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string saved = folder.write("list.mvqproject", "old");
+        TSyncWatch watch{saved, c.fileError, c.folderError, {}};
+        Watch = &watch;
+        OverrideSyncForTesting(WatchedSync);
+        const TFileWrite written = WriteFileSafely(QString::fromStdString(saved), "new");
+        OverrideSyncForTesting(nullptr);
+        EXPECT_EQ(watch.calls, c.calls);
+        EXPECT_EQ(written.written, c.reason == nullptr);
+        EXPECT_EQ(written.reason.toStdString(), c.reason ? c.reason : "");
+        EXPECT_EQ(folder.read("list.mvqproject"), c.held);
+        EXPECT_FALSE(QFileInfo::exists(SafeWriteSidePath(QString::fromStdString(saved))));
+    }
+}
+
+// The side name of a file whose name is as long as names get is cut to fit.
+TEST(SafeFiles, AFileWithTheLongestNameIsWrittenSafely)
+{
+    TempFolder folder;
+    const std::string longest = std::string(253, 'n') + "\xc3\xa9";  // 255 bytes, the last character two of them
+    const QString path = QString::fromStdString(folder.file(longest));
+    const QString side = SafeWriteSidePath(path);
+    EXPECT_EQ(QFileInfo(side).fileName(), QString(248, QLatin1Char('n')) + QStringLiteral(".saving"));
+    const TFileWrite written = WriteFileSafely(path, "all of it");
+    EXPECT_TRUE(written) << written.reason.toStdString();
+    EXPECT_EQ(folder.read(longest), "all of it");
+    EXPECT_FALSE(QFileInfo::exists(side));
 }
 
 TEST(SafeFiles, AFileAndALinkToAFileReadWhole)

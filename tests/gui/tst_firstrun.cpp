@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include "Kvutils_win_mini.h"
 #include "LongLineTextEdit.h"
 #include "MainFormUnit.h"
+#include "Main_clientsave.h"
 #include "OptionsFormUnit.h"
 #include "OutputViews.h"
 #include "ProgressFormUnit.h"
@@ -92,6 +95,18 @@ QString FileText(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool PutFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // Key by key; QTest::keyClicks takes ASCII only.
@@ -175,6 +190,67 @@ private slots:
             QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
         }
         OverrideProgramFolderForTesting("");
+    }
+
+    void aStartNeverClearsTheWorkOfTheCompanionFiles_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("firstUse");
+        QTest::newRow("settings file cut short") << QStringLiteral("cut short") << false;
+        QTest::newRow("settings file unreadable") << QStringLiteral("unreadable") << false;
+        QTest::newRow("a folder at the settings file's name") << QStringLiteral("folder") << false;
+        // Only the settings file was lost: the template brings its lists, the texts stay.
+        QTest::newRow("no settings file") << QStringLiteral("none") << true;
+    }
+
+    // A settings file that is there but cut short or unreadable holds no first-use
+    // option; its checked default must not start a new project, which would clear the
+    // input just read from its companion file, and the next save write the empty pane
+    // over it. Two starts: the first must not leave a first use for the second.
+    void aStartNeverClearsTheWorkOfTheCompanionFiles()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, firstUse);
+        if (settings == QStringLiteral("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        const QString config = Q(home.path()) + QStringLiteral("Documents/Corvandel/Morvanta/");
+        QVERIFY(QDir().mkpath(config));
+        const QByteArray input = "1. My own list\r\n2. Typed over an evening | with search terms\r\n";
+        const QByteArray overrides = "url=shop.example.com|||score=+200\r\n";
+        QVERIFY(PutFile(config + "Morvanta_inputs.txt", input));
+        QVERIFY(PutFile(config + "Morvanta_scoreoverides.txt", overrides));
+        // Named after the program file, here the test's.
+        const QString ini = config + SettingsBaseName(QCoreApplication::applicationFilePath());
+        if (settings == QStringLiteral("cut short"))
+            QVERIFY(PutFile(ini, "[MainForm.rsPropSaver]\r\nacEditScoreThreshold.Text=\"0\"\r\nFormPlacem"));
+        else if (settings == QStringLiteral("unreadable"))
+            QVERIFY(PutFile(ini, "[OptionsForm.rsPropSaver]\r\nCheckBox_FirstUse.Checked=\"False\"\r\n") &&
+                    QFile::setPermissions(ini, QFileDevice::Permissions()));
+        else if (settings == QStringLiteral("folder"))
+            QVERIFY(QDir().mkpath(ini));
+
+        for (int start = 1; start <= 2; ++start) {
+            TModalRecorder modals;
+            TAppWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.StartUp();
+            QCOMPARE(form.AdvMemoInput->toPlainText() + "\n", QString::fromUtf8(input).replace("\r\n", "\n"));
+            QCOMPARE(form.ScoreOverrideText() + "\n", QString::fromUtf8(overrides).replace("\r\n", "\n"));
+            QCOMPARE(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), firstUse);
+            QVERIFY(!windows.OptionsForm->CheckBox_FirstUse->isChecked());
+            QVERIFY(form.close());
+            QCOMPARE(FileBytes(config + "Morvanta_inputs.txt"), input);
+            QCOMPARE(FileBytes(config + "Morvanta_scoreoverides.txt"), overrides);
+        }
+        if (settings == QStringLiteral("cut short") || settings == QStringLiteral("none"))
+            QVERIFY(FileBytes(ini).contains("\r\nCheckBox_FirstUse.Checked=\"False\"\r\n"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <functional>
@@ -115,6 +117,29 @@ bool Choose(QAction* item)
     return true;
 }
 
+// The text of the tip that pointing at the item of the open menu shows, as the user
+// reads it; empty when no tip shows.
+QString ToolTipShownFor(QMenu* menu, QAction* item)
+{
+    if (!menu->isVisible()) {
+        menu->popup(QPoint(0, 0));
+        if (!QTest::qWaitForWindowExposed(menu))
+            return QStringLiteral("(the menu did not open)");
+    }
+    // A tip still shown from the last item goes first; it goes after a short delay.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000))
+        return QStringLiteral("(the last tip stayed)");
+    const QPoint at = menu->actionGeometry(item).center();
+    QHelpEvent pointing(QEvent::ToolTip, at, menu->mapToGlobal(at));
+    QApplication::sendEvent(menu, &pointing);
+    if (!QToolTip::isVisible() || QToolTip::text().isEmpty())
+        return QString();
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 QStringList MenuCaptions(QMenu* menu)
 {
     QStringList captions;
@@ -178,6 +203,14 @@ private slots:
         QStringList captions = MenuCaptions(m_form->FileMenu);
         QCOMPARE(captions.mid(4), QStringList({"&1 Tom && Jerry.mvqproject", "&2 b.mvqproject", "E&xit"}));
         QCOMPARE(m_form->MRUFilesItems.at(0)->statusTip(), QStringLiteral("Open /w/Tom & Jerry.mvqproject"));
+        // Pointing at a recent entry shows its full path there, as plain text; the
+        // other items show no tip.
+        m_form->SetRecentProjectFiles({"/w/<b>Tom</b> & Jerry.mvqproject"});
+        QCOMPARE(ToolTipShownFor(m_form->FileMenu, m_form->MRUFilesItems.at(0)),
+                 QStringLiteral("Open /w/<b>Tom</b> & Jerry.mvqproject"));
+        QCOMPARE(ToolTipShownFor(m_form->FileMenu, m_form->NewClientAccountItem), QString());
+        m_form->FileMenu->hide();
+
         m_form->SetRecentProjectFiles(paths);
         QCOMPARE(m_form->MRUFilesItems.size(), 9);
         QCOMPARE(MenuCaptions(m_form->FileMenu).size(), 5 + 9);
@@ -322,13 +355,19 @@ private slots:
         QVERIFY(form.LoadProject(golden));
         form.AdvMemoInput->setPlainText(QStringLiteral("changed"));
         form.ScriptGridFromText(2, QStringLiteral("id=long#&#label=") + QString(4000, QLatin1Char('x')));
-        const QString error = "ERROR: Project File (" + golden + ") could not be saved.";
+        const QString error = "ERROR: Project File (" + golden + ") could not be saved. ";
 
         // The backup cannot be made: a file stands where the backup folder should be.
+        // The message names the file that failed and gives the system's reason.
         form.BackupFolder = m_folder + "golden.mvqproject_inputs.txt";
         SetNextAnswerForTesting(QMessageBox::Ok);
         QVERIFY(!form.SaveProject(form.CurrentProjectFile, false));
-        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error});
+        QStringList messages = TakeAnsweredMessagesForTesting();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(error + form.BackupFolder + "/golden.mvqproject.") &&
+                     messages.first().endsWith(".bak: Not a directory"),
+                 qPrintable(messages.first()));
+        QVERIFY(LogText().contains(messages.first() + "\r\n"));
 
         // The new file cannot be written whole.
         form.BackupFolder = m_folder + "Backups";
@@ -337,8 +376,8 @@ private slots:
             ScopedFileSizeLimit limit(ReadBytes(golden).size() + 100);
             QVERIFY(!form.SaveProject(form.CurrentProjectFile, false));
         }
-        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error});
-        QVERIFY(LogText().contains(error + "\r\n"));
+        QCOMPARE(TakeAnsweredMessagesForTesting(), QStringList{error + "File too large"});
+        QVERIFY(LogText().contains(error + "File too large\r\n"));
 
         for (const QString& suffix : {QString(), QStringLiteral("_inputs.txt"), QStringLiteral("_scoreoverides.txt")})
             QCOMPARE(ReadBytes(golden + suffix), ReadBytes(DataFile("golden.mvqproject" + suffix)));

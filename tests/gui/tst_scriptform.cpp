@@ -120,6 +120,14 @@ private slots:
         QCOMPARE(accepted->pickerText, std::string("Web.Daily.News"));
         QCOMPARE(accepted->options, std::string("-n 5"));
 
+        // Options longer than a line edit takes by default come back whole.
+        const QString longOptions = QStringLiteral("--terms ") + QString(40000, QLatin1Char('t'));
+        const auto unchanged = Open("news", longOptions, [this] {
+            QTest::mouseClick(Dialog()->ButtonAccept, Qt::LeftButton);
+        });
+        QVERIFY(unchanged.has_value());
+        QCOMPARE(QString::fromStdString(unchanged->options), longOptions);
+
         const auto cancelled = Open("news", "-x", [this] {
             QCOMPARE(Dialog()->acEditScriptOptions->text(), QString("-x"));
             QCOMPARE(Dialog()->ScriptTreeComboBox->Text(), QString("Web.Daily.News"));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -54,10 +55,6 @@ struct SettingsWindows {
         form.ProductName = QStringLiteral("Morvanta");
         form.IniFileName = folder + QStringLiteral("morvanta.ini");
         form.SettingsMessageSink = [this](const QString& text) { messages << text; };
-        form.NextGrid_ParsedInput->setColumnCount(4);
-        form.NextGrid_Results->setColumnCount(8);
-        for (QTreeWidget* grid : {form.NextGrid_ParsedInput, form.NextGrid_Results})
-            grid->header()->setStretchLastSection(false);
         form.setGeometry(300, 300, 700, 500);
         windows.OptionsForm->setGeometry(300, 300, 640, 480);
         windows.ProgressForm->setGeometry(100, 110, 200, 100);
@@ -154,6 +151,7 @@ private slots:
     void cancelRestoresTheMomentTheDialogOpened();
     void placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize();
     void aPlacementLargerThanTheScreensIsCutToThem();
+    void aPlacementOffTheScreensComesOntoOne();
     void theSettingsFileIsNamedAfterTheProgram();
 
     void companionFilesKeepLongTextsWhole()
@@ -177,6 +175,74 @@ private slots:
         QVERIFY(windows.MainForm->ReadCompanionFiles(base));
         QCOMPARE(windows.MainForm->AdvMemoInput->toPlainText() + "\n", longInput);
         QCOMPARE(windows.MainForm->AdvMemo_ScoreOverides->toPlainText(), QStringLiteral("a=1\nb=2"));
+    }
+
+    // A line edit cuts its text at 32,767 characters unless told otherwise; a stored
+    // text comes back whole and is saved whole.
+    void aLongStoredTextComesBackWhole()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        const QString path = QStringLiteral("/opt/") + QString(40000, QLatin1Char('p')) + QStringLiteral("/python3");
+        const QString threshold = QStringLiteral("+") + QString(40000, QLatin1Char('0')) + QStringLiteral("5");
+        const QByteArray pathLine = "\r\nacEditPythonExePath.Text=\"" + path.toUtf8() + "\"\r\n";
+        const QByteArray thresholdLine = "\r\nacEditScoreThreshold.Text=\"" + threshold.toUtf8() + "\"\r\n";
+        PutFile(folder + "morvanta.ini", "[MainForm.rsPropSaver]" + thresholdLine +
+                                             "\r\n[OptionsForm.rsPropSaver]\r\nComboBoxWhichPythonMode.ItemIndex=0" +
+                                             pathLine + "\r\n");
+        SettingsWindows run(folder);
+        QVERIFY(run.Main().LoadSettings());
+        QCOMPARE(run.messages, QStringList());
+        QCOMPARE(run.Options().acEditPythonExePath->text(), path);
+        QCOMPARE(run.Main().acEditScoreThreshold->text(), threshold);
+        QVERIFY(run.Main().SaveSettings());
+        const QByteArray saved = FileBytes(folder + "morvanta.ini");
+        QVERIFY(saved.contains(pathLine));
+        QVERIFY(saved.contains(thresholdLine));
+    }
+
+    void everyStoredColumnWidthComesBackAsStored_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("780 pixels") << 780;
+        QTest::newRow("680 pixels") << 680;
+        QTest::newRow("1200 pixels") << 1200;
+    }
+
+    // The last shown column of a grid must not take the spare width: it would come
+    // back wider than stored, and the next save would keep the wrong width.
+    void everyStoredColumnWidthComesBackAsStored()
+    {
+        QFETCH(int, windowWidth);
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path());
+        PutFile(folder + "morvanta.ini", "[MainForm.rsPropSaver]\r\n"
+                                         "NxTextColumn_ParsedInputLabel.Width=150\r\n"
+                                         "NxTextColumn_ParsedInputSearch.Width=220\r\n"
+                                         "NxTreeColumn_ResultGroup.Width=183\r\n"
+                                         "NxHtmlColumn_ResultExcerpt.Width=210\r\n"
+                                         "[OptionsForm.rsPropSaver]\r\n"
+                                         "ComboBoxWhichPythonMode.ItemIndex=0\r\n");
+        SettingsWindows run(folder);
+        TMainForm& form = run.Main();
+        QVERIFY(form.LoadSettings());
+        // "Other" is hidden in both grids, so these are the last columns shown.
+        QVERIFY(form.NextGrid_ParsedInput->isColumnHidden(3));
+        QVERIFY(form.NextGrid_Results->isColumnHidden(7));
+        form.resize(windowWidth, 520);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ShowMainPage(form.TabSheetParsedInput, true);
+        QCOMPARE(form.NextGrid_ParsedInput->columnWidth(1), 150);
+        QCOMPARE(form.NextGrid_ParsedInput->columnWidth(2), 220);
+        form.ShowMainPage(form.TabSheetResultGrid, true);
+        QCOMPARE(form.NextGrid_Results->columnWidth(2), 183);
+        QCOMPARE(form.NextGrid_Results->columnWidth(6), 210);
+        QVERIFY(form.SaveSettings());
+        const QByteArray saved = FileBytes(folder + "morvanta.ini");
+        for (const char* line : {"\r\nNxTextColumn_ParsedInputSearch.Width=220\r\n",
+                                 "\r\nNxHtmlColumn_ResultExcerpt.Width=210\r\n"})
+            QVERIFY2(saved.contains(line), line);
     }
 
     void aMissingCompanionLeavesThePaneAlone()
@@ -235,8 +301,57 @@ private slots:
         QVERIFY(run.Main().close());
         QCOMPARE(run.messages.size(), 1);
         QVERIFY(QString::fromUtf8(FileBytes(folder + "OperationsLog.txt"))
-                    .contains(QStringLiteral("ERROR: settings could not be saved.\r\n")));
+                    .contains("ERROR: settings could not be saved. " + folder +
+                              "Morvanta_inputs.txt: it could not be read, so it is not written over\r\n"));
         QVERIFY(QFileInfo(folder + "Morvanta_inputs.txt").isDir());
+    }
+
+    // Side files of saves that a kill cut off go at the start and are never read as
+    // the files; a link among them is not the program's and stays.
+    void sideFilesOfKilledSavesGoAtTheStart()
+    {
+        GoldenFolder golden;
+        const QString& folder = golden.folder;
+        for (const char* name : GoldenFiles)
+            PutFile(SafeWriteSidePath(folder + QLatin1String(name)), "[MainForm.rsPropSaver]\r\nacEditScore");
+        PutFile(folder + "Backups/list.mvqproject.20260304150607.bak.saving", "half");
+        const QString victim = folder + "thesis.txt";
+        PutFile(victim, "my work");
+        QVERIFY(QFile::link(victim, folder + "Backups/other.saving"));
+        SettingsWindows run(folder);
+        run.Main().BackupFolder = folder + "Backups";
+        QVERIFY(run.Main().LoadSettings());
+        VerifyGoldenState(run);
+        for (const char* name : GoldenFiles)
+            QVERIFY2(!QFileInfo::exists(SafeWriteSidePath(folder + QLatin1String(name))), name);
+        QCOMPARE(QDir(folder + "Backups").entryList(QDir::Files | QDir::System), QStringList{"other.saving"});
+        QCOMPARE(FileBytes(victim), QByteArray("my work"));
+    }
+
+    // The message of a failed save names files; a folder whose name looks like
+    // markup is shown as it is.
+    void aFailedSaveNamesItsFilesAsPlainText()
+    {
+        TempFolder config;
+        const QString folder = QString::fromStdString(config.path()) + QStringLiteral("<b>bold</b>/");
+        QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
+        SettingsWindows run(folder);
+        run.Main().SettingsMessageSink = nullptr;
+        run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
+        QStringList shown;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown << box->text() + (box->textFormat() == Qt::PlainText ? " [plain]" : "");
+                box->close();
+            }
+        });
+        closer.start(20);
+        QVERIFY(run.Main().LoadSettings());
+        QVERIFY(run.Main().SaveSettings());
+        const QString unread = "Morvanta_inputs.txt: it could not be read, so it is not written over";
+        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. [plain]",
+                                     "ERROR: settings could not be saved. " + folder + unread + " [plain]"}));
     }
 
     void aFailedWriteLeavesTheOldFileWhole()
@@ -361,7 +476,14 @@ void TestSettings::aFailedSaveLeavesEveryFileAsItWas()
     for (const char* name : GoldenFiles)
         QVERIFY(QDir().mkpath(SafeWriteSidePath(folder + QLatin1String(name))));
     QVERIFY(run.Main().SaveSettings());
-    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be saved.")});
+    // Each file that failed is named with the reason.
+    QCOMPARE(run.messages.size(), 1);
+    QVERIFY(run.messages.first().startsWith(QStringLiteral("ERROR: settings could not be saved. ")));
+    for (const char* name : GoldenFiles) {
+        const QString side = SafeWriteSidePath(folder + QLatin1String(name));
+        QVERIFY2(run.messages.first().contains(folder + QLatin1String(name) + ": " + side + " is in the way"),
+                 qPrintable(run.messages.first()));
+    }
     VerifyGoldenFilesWritten(folder);
 }
 
@@ -451,6 +573,28 @@ void TestSettings::aPlacementLargerThanTheScreensIsCutToThem()
         QVERIFY(window->width() > 0 && window->height() > 0);
     }
     QCOMPARE(run.Main().size(), screens);
+}
+
+// A placement from a screen that is gone (or an edited file) opens the window on
+// a screen, not where nobody can see it.
+void TestSettings::aPlacementOffTheScreensComesOntoOne()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[MainForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,5000,4000,5700,4500\"\r\n"
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,-3000,-2000,-2300,-1500\"\r\n");
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    QVERIFY(run.messages.isEmpty());
+    const QRect screen = run.Main().screen()->availableGeometry();
+    for (QWidget* window : {static_cast<QWidget*>(&run.Main()), static_cast<QWidget*>(&run.Options())}) {
+        QCOMPARE(window->size(), QSize(700, 500));
+        QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
+    }
 }
 
 void TestSettings::theSettingsFileIsNamedAfterTheProgram()

@@ -98,10 +98,10 @@ bool PathInList(const std::string& path, const std::string& pathList)
         return false;
     std::string wanted = LowerCaseAscii(path);
     NormalizeSlashes(wanted);
-    std::string rest = pathList;
-    std::string item;
-    while (PopFirstField(rest, item, '|')) {
-        item = LowerCaseAscii(item);
+    std::string_view rest = pathList;
+    std::string_view listed;
+    while (TakeFirstField(rest, listed, '|')) {
+        std::string item = LowerCaseAscii(std::string(listed));
         NormalizeSlashes(item);
         if (item == wanted)
             return true;

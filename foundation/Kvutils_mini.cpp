@@ -153,13 +153,31 @@ int ReplaceAll(std::string& text, const std::string& search, const std::string& 
 {
     if (search.empty())
         return 0;
+    std::string::size_type pos = text.find(search);
+    if (pos == std::string::npos)
+        return 0;
+    // Built anew in one pass: replacing in place would move the whole rest of the
+    // text at every occurrence whose replacement differs in length. Searching the
+    // old text right after each occurrence is what resuming after the inserted
+    // replacement in the new text amounts to.
+    std::string::size_type occurrences = 0;
+    for (auto at = pos; at != std::string::npos; at = text.find(search, at + search.size()))
+        ++occurrences;
+    // Sized before it is filled: a text that grows as it is filled is copied again
+    // at every growth.
+    std::string replaced;
+    replaced.reserve(text.size() - occurrences * search.size() + occurrences * replacement.size());
+    std::string::size_type copied = 0;
     int count = 0;
-    std::string::size_type pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    while (pos != std::string::npos) {
+        replaced.append(text, copied, pos - copied);
+        replaced += replacement;
+        copied = pos + search.size();
         ++count;
+        pos = text.find(search, copied);
     }
+    replaced.append(text, copied, std::string::npos);
+    text.swap(replaced);
     return count;
 }
 

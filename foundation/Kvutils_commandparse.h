@@ -38,6 +38,19 @@ bool WriteTextFileLines(const std::string& text, const std::string& path);
 // else (FIFO, device, folder) is unreadable: false.
 bool ReadTextFileLines(std::string& out, const std::string& path);
 
+// How a read of a file from outside went.
+enum class KvReadOutcome {
+    Read,
+    Unreadable, // missing, no regular file, or not to be opened
+    TooLarge,   // larger than the caller takes: nothing was read
+};
+
+// ReadTextFileLines of a file that comes from outside and may be of any size: one
+// larger than maxBytes is refused unread. fileBytes is the file's size (-1 when it
+// could not be opened), for the caller's message.
+KvReadOutcome ReadTextFileLinesWithin(std::string& out, const std::string& path, long long maxBytes,
+                                      long long& fileBytes);
+
 // Replaces the characters a file name cannot hold; optionally blanks and dots too.
 std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo);
 

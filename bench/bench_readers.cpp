@@ -294,6 +294,19 @@ std::vector<ReaderCase> Cases()
     return cases;
 }
 
+// Seconds one call of work takes, the best of several rounds; a call too short for the
+// clock is repeated within each round.
+double SecondsPerCall(int rounds, const Work& work)
+{
+    const double once = BestSeconds(1, work);
+    const int repeats = once >= 0.02 ? 1 : static_cast<int>(0.02 / std::max(once, 1e-6)) + 1;
+    return BestSeconds(rounds, [&] {
+               for (int i = 0; i < repeats; ++i)
+                   work();
+           }) /
+           repeats;
+}
+
 long PeakKilobytes()
 {
     rusage usage {};
@@ -375,9 +388,9 @@ int main(int argc, char** argv)
         BenchFolder folder;
         const std::size_t small = base / readerCase.divisor;
         const Work smallWork = readerCase.prepare(small, folder.path());
-        const double smallSeconds = BestSeconds(7, smallWork);
+        const double smallSeconds = SecondsPerCall(5, smallWork);
         const Work largeWork = readerCase.prepare(8 * small, folder.path());
-        const double largeSeconds = BestSeconds(3, largeWork);
+        const double largeSeconds = SecondsPerCall(3, largeWork);
         const double ratio = largeSeconds / std::max(smallSeconds, 1e-9);
         if (ratio > 10)
             aboveTen.push_back(readerCase.name);

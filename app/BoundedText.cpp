@@ -9,16 +9,6 @@ bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-// The cut at or below at that does not fall inside a UTF-8 character of text (at
-// most three bytes back; anything longer is not UTF-8 and is cut as bytes).
-size_t CharacterStartAtOrBefore(const std::string& text, size_t at)
-{
-    size_t cut = at;
-    while (cut > 0 && cut < text.size() && IsContinuationByte(text[cut]) && at - cut < 3)
-        --cut;
-    return cut < text.size() && IsContinuationByte(text[cut]) ? at : cut;
-}
-
 size_t CharacterStartAtOrAfter(const std::string& text, size_t at)
 {
     size_t cut = at;
@@ -37,7 +27,7 @@ void TBoundedText::Append(const std::string& text)
     if (!m_headFull) {
         used = std::min(text.size(), m_headSize - m_head.size());
         if (used < text.size()) {
-            used = CharacterStartAtOrBefore(text, used);
+            used = CutHead(text, used);
             m_headFull = true;
         }
         m_head.append(text, 0, used);
@@ -51,6 +41,27 @@ void TBoundedText::Append(const std::string& text)
         m_tail.erase(0, drop);
         m_trimmed += drop;
     }
+}
+
+size_t TBoundedText::CutHead(const std::string& text, size_t at)
+{
+    // The character cut at the bound may have begun in an earlier Append, so the walk
+    // back over continuation bytes reaches into the head (at most three bytes; a
+    // longer run is no UTF-8 and is cut as bytes).
+    const auto byteAt = [&](size_t position) {
+        return position < m_head.size() ? m_head[position] : text[position - m_head.size()];
+    };
+    const size_t bound = m_head.size() + at;
+    size_t cut = bound;
+    while (cut > 0 && bound - cut < 3 && IsContinuationByte(byteAt(cut)))
+        --cut;
+    if (IsContinuationByte(byteAt(cut)))
+        cut = bound;
+    if (cut >= m_head.size())
+        return cut - m_head.size();
+    m_tail.assign(m_head, cut, std::string::npos);
+    m_head.resize(cut);
+    return 0;
 }
 
 void TBoundedText::Clear()

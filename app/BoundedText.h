@@ -23,6 +23,10 @@ public:
     size_t LeftOutBytes() const;
 
 private:
+    // How many bytes of text still go to the head when the head's bound falls at
+    // byte at of text; a character begun in the head moves to the tail whole.
+    size_t CutHead(const std::string& text, size_t at);
+
     size_t m_headSize;
     size_t m_tailSize;
     std::string m_head;

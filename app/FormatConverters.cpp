@@ -60,10 +60,12 @@ std::string TFormatConverters::ConvertFormat(const std::string& from, const std:
 std::string TFormatConverters::RunChain(const TKvFileTool& tool, std::string& text, std::string& converted,
                                         const std::string& from, const std::string& to)
 {
-    std::string chain = tool.GetField("chain", "");
+    const std::string chain = tool.GetField("chain", "");
     const std::string label = tool.ToolLabel();
-    std::string id;
-    while (SplitFirstPart(chain, id, ",", true)) {
+    std::string_view rest = chain;
+    std::string_view listed;
+    while (TakeFirstPart(rest, listed, ",", true)) {
+        const std::string id(listed);
         const TKvFileTool* helper = m_catalogue.FindToolById(id);
         if (helper == nullptr)
             return Report("Script error. Could not find entry for CHAIN CONVERTER HELPER script '" + id +

@@ -91,22 +91,68 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// UTF-16 with its byte-order mark, or UTF-8 without its mark.
-std::string AsUtf8(std::string_view bytes)
+// Calls take with each line of a text, split at LF, the last one too.
+template <class Take>
+void ForEachLine(std::string_view text, Take&& take)
 {
-    const auto startsWith = [&](std::string_view mark) { return StartsWith(bytes, mark); };
-    if (startsWith("\xEF\xBB\xBF"))
-        return std::string(bytes.substr(3));
-    const bool littleEndian = startsWith("\xFF\xFE");
-    if (littleEndian || startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        const QString text = decoder(QByteArrayView(bytes.data() + 2, static_cast<qsizetype>(bytes.size() - 2)));
-        return text.toStdString();
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        take(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     }
-    return std::string(bytes);
+}
+
+// The lines of UTF-16 bytes in UTF-8, decoded a piece at a time: the reader holds the
+// line being decoded, never the whole file a second time.
+template <class Take>
+void ForEachUtf16Line(std::string_view bytes, bool littleEndian, Take&& take)
+{
+    constexpr std::size_t pieceBytes = 64 * 1024;
+    QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    QString held;
+    std::string pending;
+    for (std::size_t at = 0; at < bytes.size(); at += pieceBytes) {
+        QString piece = held + decoder(QByteArrayView(bytes.data() + at,
+                                                      static_cast<qsizetype>(std::min(pieceBytes, bytes.size() - at))));
+        held.clear();
+        // A pair of surrogates cut by the piece's end is converted once it is whole.
+        if (!piece.isEmpty() && piece.back().isHighSurrogate() && at + pieceBytes < bytes.size()) {
+            held = piece.back();
+            piece.chop(1);
+        }
+        const std::size_t searchFrom = pending.size();
+        pending += piece.toStdString();
+        // Complete lines were taken before: only the new text can hold a line feed.
+        const std::size_t lastInPiece = std::string_view(pending).substr(searchFrom).rfind('\n');
+        if (lastInPiece == std::string_view::npos)
+            continue;
+        const std::size_t lastLineFeed = searchFrom + lastInPiece;
+        ForEachLine(std::string_view(pending).substr(0, lastLineFeed + 1), take);
+        pending.erase(0, lastLineFeed + 1);
+    }
+    ForEachLine(pending, take);
 }
 
 } // namespace
+
+void TIniStore::ReadLine(std::string_view line, TKeys*& section)
+{
+    line = TrimControlAndBlanks(line);
+    if (line.empty())
+        return;
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+        section = &m_sections[std::string(line.substr(1, line.size() - 2))];
+        return;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || line.front() == '#' || line.front() == '/' || line.front() == ';' ||
+        line.front() == '\\')
+        return;
+    // A key before the first section belongs to none and cannot be written back.
+    if (section == nullptr)
+        return;
+    (*section)[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+}
 
 std::optional<int64_t> TIniValue::AsInteger() const
 {
@@ -244,30 +290,18 @@ bool TIniNameLess::operator()(const std::string& a, const std::string& b) const
 
 void TIniStore::ReadText(std::string_view bytes)
 {
-    const std::string text = AsUtf8(bytes);
     TKeys* section = nullptr;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line = TrimControlAndBlanks(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-        if (line.empty())
-            continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = &m_sections[std::string(line.substr(1, line.size() - 2))];
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || line.front() == '#' || line.front() == '/' || line.front() == ';' ||
-            line.front() == '\\')
-            continue;
-        // A key before the first section belongs to none and cannot be written back.
-        if (section == nullptr)
-            continue;
-        (*section)[std::string(line.substr(0, equals))] = std::string(line.substr(equals + 1));
+    const auto take = [&](std::string_view line) { ReadLine(line, section); };
+    // UTF-16 with its byte-order mark, or UTF-8 with or without its mark. UTF-8 is
+    // read in place.
+    const bool littleEndian = StartsWith(bytes, "\xFF\xFE");
+    if (littleEndian || StartsWith(bytes, "\xFE\xFF")) {
+        ForEachUtf16Line(bytes.substr(2), littleEndian, take);
+        return;
     }
+    if (StartsWith(bytes, "\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    ForEachLine(bytes, take);
 }
 
 std::string TIniStore::Text() const

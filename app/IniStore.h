@@ -64,5 +64,9 @@ public:
 
 private:
     using TKeys = std::map<std::string, std::string, TIniNameLess>;
+    // One line of the file: a section header, a key of the current section, or
+    // nothing the store keeps.
+    void ReadLine(std::string_view line, TKeys*& section);
+
     std::map<std::string, TKeys, TIniNameLess> m_sections;
 };

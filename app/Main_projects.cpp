@@ -214,9 +214,11 @@ bool TMainForm::LoadProject(const QString& path)
     // any control changes, so a project that cannot be loaded leaves the open one as
     // it was.
     const TFileRead read = ReadWholeFile(path);
+    // Read in place: the file's bytes and the store are all the load holds.
+    const std::string_view bytes(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()));
     TProjectStore loaded;
     const TCompanionReads companions = ReadCompanions(path);
-    if (!read.readable || !loaded.ReadXml(read.bytes.toStdString()).empty() || !companions.Readable()) {
+    if (!read.readable || !loaded.ReadXml(bytes).empty() || !companions.Readable()) {
         ShowProjectError(ProjectFileError(path, QStringLiteral("loaded")));
         return false;
     }

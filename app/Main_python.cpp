@@ -135,12 +135,12 @@ std::string DetectPythonExe(const std::string& toolsFolder, const std::string& l
     }
     if (!linkedPrefix.empty() && IsExecutableFile(HomeInterpreter(StripOuterSlashes(linkedPrefix))))
         return HomeInterpreter(StripOuterSlashes(linkedPrefix));
-    std::string rest = pathVariable;
-    std::string folder;
-    while (SplitFirstPart(rest, folder, ":", false)) {
+    std::string_view rest = pathVariable;
+    std::string_view folder;
+    while (TakeFirstPart(rest, folder, ":", false)) {
         if (folder.empty())
             continue;
-        const std::string candidate = StripOuterSlashes(folder) + "/python3";
+        const std::string candidate = StripOuterSlashes(std::string(folder)) + "/python3";
         if (IsExecutableFile(candidate))
             return candidate;
     }

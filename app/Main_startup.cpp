@@ -202,6 +202,8 @@ void TMainForm::ScanToolFiles()
     ToolManager.ToolFiles.SetFilePatterns("*.tool", false, true);
     ToolManager.ToolFiles.SetSearchFolders(ToolsFolder.toStdString());
     ToolManager.ReloadTools();
+    for (const std::string& note : ToolManager.RefusedFiles)
+        LogMessage(QString::fromStdString(note));
     LogDuplicateScriptIds();
 }
 

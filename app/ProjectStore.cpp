@@ -1,6 +1,5 @@
 #include "ProjectStore.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "IniStore.h"
@@ -102,15 +101,60 @@ bool ResolveEntity(const std::string& name, std::string& out)
     return false;
 }
 
-bool StartsAt(const std::string& text, size_t at, const char* mark)
+bool StartsAt(std::string_view text, size_t at, const char* mark)
 {
     return text.compare(at, std::char_traits<char>::length(mark), mark) == 0;
 }
 
+// " & ' < > as entities, every other byte as it is.
+void AppendEncodedXmlValue(std::string& out, std::string_view value)
+{
+    for (char c : value) {
+        switch (c) {
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\'': out += "&apos;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// An element being read. Its text is a view into the file while it comes in one run,
+// as a key's value does, and is copied only when markup such as a comment splits it;
+// an element with children keeps none, since only keys have values.
 struct TOpenElement {
     std::string Name;
-    std::string Text;
     bool HasChildren = false;
+
+    void AddText(std::string_view run)
+    {
+        if (HasChildren || run.empty())
+            return;
+        if (!m_split && m_firstRun.empty()) {
+            m_firstRun = run;
+            return;
+        }
+        if (!m_split)
+            m_joined.assign(m_firstRun);
+        m_split = true;
+        m_joined.append(run);
+    }
+
+    void StartChild()
+    {
+        HasChildren = true;
+        m_firstRun = {};
+        std::string().swap(m_joined);
+    }
+
+    std::string_view Text() const { return m_split ? std::string_view(m_joined) : m_firstRun; }
+
+private:
+    std::string_view m_firstRun;
+    std::string m_joined;
+    bool m_split = false;
 };
 
 // One pass over the file with an explicit stack, so deep nesting cannot exhaust
@@ -118,7 +162,7 @@ struct TOpenElement {
 class TProjectXmlReader
 {
 public:
-    explicit TProjectXmlReader(const std::string& text)
+    explicit TProjectXmlReader(std::string_view text)
         : m_text(text)
     {
     }
@@ -131,7 +175,7 @@ public:
             if (tag == std::string::npos)
                 return UnexpectedEndOfFile;
             if (!m_open.empty())
-                m_open.back().Text.append(m_text, m_at, tag - m_at);
+                m_open.back().AddText(m_text.substr(m_at, tag - m_at));
             m_at = tag;
             if (std::string error = ReadMarkup(); !error.empty())
                 return error;
@@ -191,7 +235,7 @@ private:
                 break;
             ++m_at;
         }
-        return m_text.substr(start, m_at - start);
+        return std::string(m_text.substr(start, m_at - start));
     }
 
     void SkipBlanks()
@@ -230,7 +274,7 @@ private:
                 return error;
         }
         if (!m_open.empty())
-            m_open.back().HasChildren = true;
+            m_open.back().StartChild();
         m_open.push_back(std::move(element));
         return selfClosed ? CloseElement() : std::string();
     }
@@ -286,14 +330,14 @@ private:
         const bool insideSection = m_open.size() >= 2 && NamesEqualNoCase(m_open.front().Name, RootName);
         if (element.HasChildren || !insideSection)
             return {};
-        TXmlDecodeResult value = DecodeXmlValue(element.Text);
+        TXmlDecodeResult value = DecodeXmlValue(element.Text());
         if (!value.Error.empty())
             return value.Error;
-        m_store->SetValue(m_open.back().Name, element.Name, value.Text);
+        m_store->SetValue(m_open.back().Name, element.Name, std::move(value.Text));
         return {};
     }
 
-    const std::string& m_text;
+    std::string_view m_text;
     size_t m_at = 0;
     std::vector<TOpenElement> m_open;
     TProjectStore* m_store = nullptr;
@@ -312,20 +356,11 @@ std::string EncodeXmlValue(const std::string& value)
 {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '\'': out += "&apos;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
-        }
-    }
+    AppendEncodedXmlValue(out, value);
     return out;
 }
 
-TXmlDecodeResult DecodeXmlValue(const std::string& text)
+TXmlDecodeResult DecodeXmlValue(std::string_view text)
 {
     TXmlDecodeResult result;
     result.Text.reserve(text.size());
@@ -343,7 +378,7 @@ TXmlDecodeResult DecodeXmlValue(const std::string& text)
             result.Error = NoEntityEnd;
             return result;
         }
-        if (!ResolveEntity(text.substr(at + 1, end - at - 1), result.Text)) {
+        if (!ResolveEntity(std::string(text.substr(at + 1, end - at - 1)), result.Text)) {
             result.Error = UnknownEntity;
             return result;
         }
@@ -352,67 +387,42 @@ TXmlDecodeResult DecodeXmlValue(const std::string& text)
     return result;
 }
 
-TProjectSection* TProjectStore::FindSection(const std::string& name)
+void TProjectStore::SetValue(const std::string& section, const std::string& key, std::string value)
 {
-    for (TProjectSection& section : m_sections)
-        if (NamesEqualNoCase(section.Name, name))
-            return &section;
-    return nullptr;
-}
-
-const TProjectSection* TProjectStore::FindSection(const std::string& name) const
-{
-    return const_cast<TProjectStore*>(this)->FindSection(name);
-}
-
-void TProjectStore::SetValue(const std::string& section, const std::string& key, const std::string& value)
-{
-    TProjectSection* target = FindSection(section);
-    if (target == nullptr) {
-        m_sections.push_back({section, {}});
-        target = &m_sections.back();
-    }
-    for (TProjectKey& existing : target->Keys) {
-        if (NamesEqualNoCase(existing.Name, key)) {
-            existing.Value = value;
-            return;
-        }
-    }
-    target->Keys.push_back({key, value});
+    // A name already held keeps its first spelling: the maps compare without case.
+    m_sections[section][key] = std::move(value);
 }
 
 const std::string* TProjectStore::Value(const std::string& section, const std::string& key) const
 {
-    const TProjectSection* found = FindSection(section);
-    if (found == nullptr)
+    const auto found = m_sections.find(section);
+    if (found == m_sections.end())
         return nullptr;
-    for (const TProjectKey& existing : found->Keys)
-        if (NamesEqualNoCase(existing.Name, key))
-            return &existing.Value;
-    return nullptr;
+    const auto value = found->second.find(key);
+    return value == found->second.end() ? nullptr : &value->second;
 }
 
 std::string TProjectStore::ToXml() const
 {
-    std::vector<TProjectSection> sections = m_sections;
-    // The settings file's order of names: without case, "_" after the letters.
-    const auto byName = [](const auto& left, const auto& right) { return TIniNameLess()(left.Name, right.Name); };
-    std::stable_sort(sections.begin(), sections.end(), byName);
-
-    std::string out = std::string(XmlDeclaration) + LineEnd + GeneratorComment + LineEnd;
-    out += std::string("<") + RootName + ">" + LineEnd;
-    for (TProjectSection& section : sections) {
-        std::stable_sort(section.Keys.begin(), section.Keys.end(), byName);
-        out += "  <" + section.Name + ">" + LineEnd;
-        for (const TProjectKey& key : section.Keys)
-            out += "    <" + key.Name + ">" + EncodeXmlValue(key.Value) + "</" + key.Name + ">" + LineEnd;
-        out += "  </" + section.Name + ">" + LineEnd;
+    // The maps hold sections and keys in the settings file's order of names:
+    // without case, "_" after the letters.
+    std::string out;
+    out.append(XmlDeclaration).append(LineEnd).append(GeneratorComment).append(LineEnd);
+    out.append("<").append(RootName).append(">").append(LineEnd);
+    for (const auto& [section, keys] : m_sections) {
+        out.append("  <").append(section).append(">").append(LineEnd);
+        for (const auto& [key, value] : keys) {
+            out.append("    <").append(key).append(">");
+            AppendEncodedXmlValue(out, value);
+            out.append("</").append(key).append(">").append(LineEnd);
+        }
+        out.append("  </").append(section).append(">").append(LineEnd);
     }
-    out += std::string("</") + RootName + ">" + LineEnd;
+    out.append("</").append(RootName).append(">").append(LineEnd);
     return out;
 }
 
-std::string TProjectStore::ReadXml(const std::string& bytes)
+std::string TProjectStore::ReadXml(std::string_view bytes)
 {
     TProjectStore fresh;
     const std::string error = TProjectXmlReader(bytes).Read(fresh);

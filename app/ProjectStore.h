@@ -15,18 +15,11 @@
 // (letters as upper case). In a value only " & ' < > are written as entities; CR, LF
 // and TAB stay raw, so a value of several lines spans several lines of the file.
 
+#include <map>
 #include <string>
-#include <vector>
+#include <string_view>
 
-struct TProjectKey {
-    std::string Name;
-    std::string Value;
-};
-
-struct TProjectSection {
-    std::string Name;
-    std::vector<TProjectKey> Keys;
-};
+#include "IniStore.h"
 
 class TProjectStore
 {
@@ -34,8 +27,9 @@ public:
     void Clear() { m_sections.clear(); }
     bool IsEmpty() const { return m_sections.empty(); }
 
-    // Adds the key or replaces its value; section and key names are matched without case.
-    void SetValue(const std::string& section, const std::string& key, const std::string& value);
+    // Adds the key or replaces its value; section and key names are matched without
+    // case, and keep the spelling they were first set with.
+    void SetValue(const std::string& section, const std::string& key, std::string value);
     // Null when the section or the key is missing.
     const std::string* Value(const std::string& section, const std::string& key) const;
 
@@ -44,13 +38,13 @@ public:
 
     // Reads a whole file into a fresh store. On failure the store is left as it was
     // and the result is the reader's message (one of ProjectXmlErrors); empty on success.
-    std::string ReadXml(const std::string& bytes);
+    std::string ReadXml(std::string_view bytes);
 
 private:
-    TProjectSection* FindSection(const std::string& name);
-    const TProjectSection* FindSection(const std::string& name) const;
-
-    std::vector<TProjectSection> m_sections;
+    // Ordered as the file orders them, so a look-up never walks every name and the
+    // writer never sorts.
+    using TKeys = std::map<std::string, std::string, TIniNameLess>;
+    std::map<std::string, TKeys, TIniNameLess> m_sections;
 };
 
 // The reader's messages.
@@ -74,7 +68,7 @@ struct TXmlDecodeResult {
     std::string Text;
     std::string Error;
 };
-TXmlDecodeResult DecodeXmlValue(const std::string& text);
+TXmlDecodeResult DecodeXmlValue(std::string_view text);
 
 // Names equal without case, in the settings' order of names (TIniNameLess).
 bool NamesEqualNoCase(const std::string& left, const std::string& right);

@@ -13,10 +13,10 @@ std::string TempFileName(const std::string& prefix, const std::string& label)
 
 // The text after "$$$TOOLERROR=" when one of the '='-separated pieces of the line is
 // exactly the marker; false otherwise.
-bool ToolErrorOnLine(std::string line, std::string& errorText)
+bool ToolErrorOnLine(std::string_view line, std::string& errorText)
 {
-    std::string piece;
-    while (SplitFirstPart(line, piece, "=", true)) {
+    std::string_view piece;
+    while (TakeFirstPart(line, piece, "=", true)) {
         if (piece == "$$$TOOLERROR") {
             errorText = line;
             return true;
@@ -92,16 +92,16 @@ Tstrstrmap ScriptVariableTable(const ScriptVariableValues& values)
 
 std::string FindToolError(const std::string& output)
 {
-    std::string rest = output;
-    std::string line;
-    while (SplitFirstPart(rest, line, "\n", false)) {
-        const std::string trimmed = FrameworkTrimmed(line);
+    std::string_view rest = output;
+    std::string_view line;
+    while (TakeFirstPart(rest, line, "\n", false)) {
+        const std::string_view trimmed = FrameworkTrimmedView(line);
         if (!IsContentLine(trimmed))
             continue;
         std::string errorText;
         if (!ToolErrorOnLine(trimmed, errorText))
             return "";
-        return errorText + "\r\n" + rest;
+        return errorText.append("\r\n").append(rest);
     }
     return "";
 }

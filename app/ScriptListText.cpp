@@ -7,13 +7,43 @@ namespace {
 
 const std::string kFieldSeparator = "#&#";
 
-ScriptEntryRow RowFromLine(std::string line)
+// Where the field that rest begins with ends: at the first "#&#", unless "&#" follows
+// it. Values are written as they are, so a value that ends in "#&" is followed by
+// "#&#&#": the separator is the last "#&#" of that run, since every field the writer
+// puts after a separator begins with a name. End of text when there is none.
+std::string_view::size_type FieldEnd(std::string_view rest)
+{
+    std::string_view::size_type at = rest.find(kFieldSeparator);
+    while (at != std::string_view::npos && rest.compare(at + kFieldSeparator.size(), 2, "&#") == 0)
+        at += 2;
+    return at;
+}
+
+// Takes the next field off the front of a trimmed line, trimmed; what is left is
+// trimmed too. False when the line is used up.
+bool TakeRowField(std::string_view& rest, std::string_view& field)
+{
+    if (rest.empty())
+        return false;
+    const std::string_view::size_type end = FieldEnd(rest);
+    if (end == std::string_view::npos) {
+        field = FrameworkTrimmedView(rest);
+        rest = {};
+        return true;
+    }
+    field = FrameworkTrimmedView(rest.substr(0, end));
+    rest = FrameworkTrimmedView(rest.substr(end + kFieldSeparator.size()));
+    return true;
+}
+
+ScriptEntryRow RowFromLine(std::string_view line)
 {
     ScriptEntryRow row;
-    std::string field, name;
-    while (SplitFirstPart(line, field, kFieldSeparator, true)) {
-        SplitFirstPart(field, name, "=", true);
-        const std::string& value = field;
+    std::string_view field, name;
+    while (TakeRowField(line, field)) {
+        // The name is what comes before the first "="; a field without one is all name.
+        TakeFirstPart(field, name, "=", true);
+        const std::string value(field);
         if (name == "id")
             row.id = value;
         else if (name == "label")
@@ -60,11 +90,11 @@ std::string ScriptRowsToText(const std::vector<ScriptEntryRow>& rows)
     return text;
 }
 
-std::vector<ScriptEntryRow> ScriptRowsFromText(std::string text)
+std::vector<ScriptEntryRow> ScriptRowsFromText(std::string_view text)
 {
     std::vector<ScriptEntryRow> rows;
-    std::string line;
-    while (SplitFirstPart(text, line, "\n", true)) {
+    std::string_view line;
+    while (TakeFirstPart(text, line, "\n", true)) {
         if (!line.empty())
             rows.push_back(RowFromLine(line));
     }

@@ -4,6 +4,7 @@
 // row, "id=..#&#label=..#&#opt=..#&#desc=..#&#enab=True", lines joined by CR LF.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One row of a script grid.
@@ -19,8 +20,10 @@ struct ScriptEntryRow {
 
 std::string ScriptRowsToText(const std::vector<ScriptEntryRow>& rows);
 
-// Blank lines are skipped; every other line gives a row, unknown fields ignored.
-std::vector<ScriptEntryRow> ScriptRowsFromText(std::string text);
+// Blank lines are skipped; every other line gives a row, unknown fields ignored. A
+// value that holds neither "#&#" nor a line break, and has no blanks or control
+// characters at its ends, comes back as ScriptRowsToText wrote it.
+std::vector<ScriptEntryRow> ScriptRowsFromText(std::string_view text);
 
 // The check box's text form: "True" / "False"; "1" or "true" in any case reads as checked.
 std::string CheckBoxText(bool checked);

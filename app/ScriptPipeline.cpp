@@ -54,15 +54,20 @@ std::string ExtractOutputFormat(std::string& output)
         return kUnknownFormat;
     if (!StartsWith(output, "//") && !StartsWith(output, "<!--"))
         return kUnknownFormat;
-    std::string rest = output;
-    std::string line;
-    SplitFirstPart(rest, line, "\n", true);
+    // Views into the output: the only copy made is the new output itself.
+    std::string_view rest = output;
+    std::string_view firstLine;
+    TakeFirstPart(rest, firstLine, "\n", true);
+    const std::string line(firstLine);
     const size_t markerAt = line.find(kOutputMarker);
     if (markerAt == std::string::npos) {
-        output = line + kCrLf + rest;
+        std::string joined;
+        joined.reserve(line.size() + 2 + rest.size());
+        joined.append(line).append(kCrLf).append(rest);
+        output = std::move(joined);
         return kUnknownFormat;
     }
-    output = rest;
+    output.assign(rest);
     return FormatNameOnLine(line, markerAt);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "EmbeddedPython.h"
+#include "KvReadLimits.h"
 #include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
@@ -31,6 +32,15 @@ std::string MissingToolMessage(const std::string& id, const std::string& label)
     return "Script error. Could not find entry for script '" + id + "' (" + label +
            ").  This could be because of a missing or renamed script.  Please locate the entry in your script lists "
            "with this label and double-click to edit it.  Scripting aborted.";
+}
+
+// A script's output is read whole, so one of any size could take the machine's memory.
+std::string OversizedOutputMessage(const std::string& label, const std::string& path, long long bytes)
+{
+    return "The output of script '" + label + "' (" + path + ") holds " + std::to_string(bytes) + " bytes" +
+           FormatByteSize(static_cast<double>(bytes)) + ", more than the " + std::to_string(MaxScriptOutputBytes) +
+           " bytes" + FormatByteSize(static_cast<double>(MaxScriptOutputBytes)) +
+           " a script's output may hold; it was not read";
 }
 
 } // namespace
@@ -176,7 +186,12 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     }
 
     if (success) {
-        ReadTextFileLines(output, outputFile);
+        long long outputBytes = 0;
+        if (ReadTextFileLinesWithin(output, outputFile, MaxScriptOutputBytes, outputBytes) == KvReadOutcome::TooLarge) {
+            const std::string error = OversizedOutputMessage(label, outputFile, outputBytes);
+            m_host.LogMessage(error);
+            return error;
+        }
         const std::string fatal = FindToolError(output);
         if (!fatal.empty()) {
             success = false;

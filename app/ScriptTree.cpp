@@ -46,13 +46,14 @@ int NodeData(const QTreeWidgetItem* node)
 
 QTreeWidgetItem* FindOrAddFolderNode(const std::string& path, QTreeWidget* picker)
 {
-    std::string rest = path;
-    std::string part;
+    std::string_view rest = path;
+    std::string_view listed;
     QTreeWidgetItem* node = nullptr;
     bool creating = false;
-    while (SplitFirstPart(rest, part, ".", true)) {
-        if (part.empty())
+    while (TakeFirstPart(rest, listed, ".", true)) {
+        if (listed.empty())
             continue;
+        const std::string part(listed);
         QTreeWidgetItem* next = creating ? nullptr : ChildWithText(node, picker, QString::fromStdString(part));
         if (next == nullptr) {
             creating = true;

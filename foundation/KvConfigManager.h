@@ -117,10 +117,12 @@ EntryType* KvConfigManager<EntryType>::AddEntry(std::string path, const KvFolder
 template <class EntryType>
 void KvConfigManager<EntryType>::AddSearchFolders(std::string folders)
 {
-    std::string folder;
-    while (PopFirstField(folders, folder, '|')) {
-        if (folder.empty())
+    std::string_view rest = folders;
+    std::string_view listed;
+    while (TakeFirstField(rest, listed, '|')) {
+        if (listed.empty())
             continue;
+        std::string folder(listed);
         NormalizeSlashes(folder);
         if (PathInList(folder, SearchFolders))
             continue;
@@ -133,11 +135,13 @@ void KvConfigManager<EntryType>::ScanFolders(bool clearFirst)
 {
     if (clearFirst)
         ClearEntries();
-    std::string folders = SearchFolders;
-    std::string folder;
-    while (PopFirstField(folders, folder, '|')) {
+    // The walk views a copy of the list, which the scan's handlers may change.
+    const std::string folders = SearchFolders;
+    std::string_view rest = folders;
+    std::string_view folder;
+    while (TakeFirstField(rest, folder, '|')) {
         CurrentRoot = folder;
-        WalkFolder(folder, FilePatterns, Recurse, CollectFolders);
+        WalkFolder(CurrentRoot, FilePatterns, Recurse, CollectFolders);
     }
 }
 
@@ -156,10 +160,12 @@ int KvConfigManager<EntryType>::WalkFolder(std::string folder, std::string patte
 
     int added = 0;
     std::vector<KvFolderEntry> listing;
-    std::string pattern;
-    while (PopFirstField(patterns, pattern, '|')) {
-        if (pattern.empty())
+    std::string_view rest = patterns;
+    std::string_view listedPattern;
+    while (TakeFirstField(rest, listedPattern, '|')) {
+        if (listedPattern.empty())
             continue;
+        const std::string pattern(listedPattern);
         ListFolderEntries(folder, pattern, listing);
         for (const KvFolderEntry& item : listing) {
             if (item.isFolder == collectFolders) {

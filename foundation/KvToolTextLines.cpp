@@ -45,6 +45,7 @@ bool KvToolTextLines::Next(std::string& line)
         else if (c == '\n' && !quoted)
             break;
     }
+    m_leftQuoteOpen = quoted;
     const std::size_t begin = SkipWhitespace(m_text, m_position, stop);
     line.assign(m_text, begin, TrimmedEnd(m_text, begin, stop) - begin);
     m_position = stop < m_end ? SkipWhitespace(m_text, stop + 1, m_end) : m_end;

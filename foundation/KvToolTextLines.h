@@ -17,9 +17,14 @@ public:
     // The next trimmed line; false when the text is used up.
     bool Next(std::string& line);
 
+    // True when the last line ran to the end of the text inside a double quote that
+    // was never closed: text appended to the file would have become part of it.
+    bool LeftQuoteOpen() const { return m_leftQuoteOpen; }
+
 private:
     const std::string& m_text;
     std::size_t m_position = 0;
     std::size_t m_end = 0;
     bool m_hasRest = false;
+    bool m_leftQuoteOpen = false;
 };

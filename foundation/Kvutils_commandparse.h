@@ -6,17 +6,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 // The window framework's trimming: every byte of code 32 or below goes at both ends
 // (wider than TrimWhitespace). Bytes from 128 up are text, never trimmed.
 std::string FrameworkTrimmed(const std::string& text);
+std::string_view FrameworkTrimmedView(std::string_view text);
 
 // Splits off the text before the first occurrence of separator (exact match). With
 // trim, both parts lose every character of code 32 or below at both ends.
 // False only when text was empty.
 bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim);
+
+// SplitFirstPart on a view of the text: rest moves on past the part, and nothing is
+// copied. A loop over a whole text walks it once, where a loop of SplitFirstPart
+// copies the rest of the text at every part. part and rest view the caller's text.
+bool TakeFirstPart(std::string_view& rest, std::string_view& part, std::string_view separator, bool trim);
 
 // Removes one trailing "/" or "\" and a single leading "\" (two are kept). A leading
 // "/" makes the path absolute and stays; "/" alone therefore becomes empty.
@@ -30,6 +37,19 @@ bool WriteTextFileLines(const std::string& text, const std::string& path);
 // regular file is read, and no further than its size when it was opened; anything
 // else (FIFO, device, folder) is unreadable: false.
 bool ReadTextFileLines(std::string& out, const std::string& path);
+
+// How a read of a file from outside went.
+enum class KvReadOutcome {
+    Read,
+    Unreadable, // missing, no regular file, or not to be opened
+    TooLarge,   // larger than the caller takes: nothing was read
+};
+
+// ReadTextFileLines of a file that comes from outside and may be of any size: one
+// larger than maxBytes is refused unread. fileBytes is the file's size (-1 when it
+// could not be opened), for the caller's message.
+KvReadOutcome ReadTextFileLinesWithin(std::string& out, const std::string& path, long long maxBytes,
+                                      long long& fileBytes);
 
 // Replaces the characters a file name cannot hold; optionally blanks and dots too.
 std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo);

@@ -69,13 +69,13 @@ bool ForceDirectoryPath(const std::string& path)
 {
     // An absolute path starts at the root, which always exists.
     std::string built = !path.empty() && path[0] == '/' ? "/" : "";
-    std::string rest = path;
-    std::string element;
-    while (!rest.empty()) {
-        PopFirstField(rest, element, '/');
+    std::string_view rest = path;
+    std::string_view element;
+    while (TakeFirstField(rest, element, '/')) {
         if (element.empty())
             continue;
-        built += element + "/";
+        built.append(element);
+        built += '/';
         if (!DirectoryExistsPath(built.c_str()) && !CreateOneFolderLevel(built))
             return false;
     }

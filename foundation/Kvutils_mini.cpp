@@ -18,17 +18,26 @@ std::string Trimmed(std::string text)
     return text;
 }
 
+std::string_view TrimmedView(std::string_view text)
+{
+    while (!text.empty() && IsLibraryWhitespace(text.back()))
+        text.remove_suffix(1);
+    while (!text.empty() && IsLibraryWhitespace(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
 // Position of the first delimiter outside a double-quoted run, or npos.
-std::string::size_type FindUnquotedForward(const std::string& text, char delimiter)
+std::string_view::size_type FindUnquotedForward(std::string_view text, char delimiter)
 {
     bool quoted = false;
-    for (std::string::size_type i = 0; i < text.size(); ++i) {
+    for (std::string_view::size_type i = 0; i < text.size(); ++i) {
         if (text[i] == '"')
             quoted = !quoted;
         else if (text[i] == delimiter && !quoted)
             return i;
     }
-    return std::string::npos;
+    return std::string_view::npos;
 }
 
 // Position of the last delimiter outside a double-quoted run, pairing quotes from the end.
@@ -46,21 +55,34 @@ std::string::size_type FindUnquotedBackward(const std::string& text, char delimi
 
 } // namespace
 
-bool PopFirstField(std::string& text, std::string& field, char delimiter)
+bool TakeFirstField(std::string_view& rest, std::string_view& field, char delimiter)
 {
-    if (text.empty()) {
-        field.clear();
+    if (rest.empty()) {
+        field = {};
         return false;
     }
-    const auto pos = FindUnquotedForward(text, delimiter);
-    if (pos == std::string::npos) {
-        field = Trimmed(text);
-        text.clear();
+    // The walk starts outside quotes: a field ends only at a delimiter outside them,
+    // so what is left begins outside them too.
+    const auto pos = FindUnquotedForward(rest, delimiter);
+    if (pos == std::string_view::npos) {
+        field = TrimmedView(rest);
+        rest = {};
         return true;
     }
-    field = Trimmed(text.substr(0, pos));
-    text = Trimmed(text.substr(pos + 1));
+    field = TrimmedView(rest.substr(0, pos));
+    rest = TrimmedView(rest.substr(pos + 1));
     return true;
+}
+
+bool PopFirstField(std::string& text, std::string& field, char delimiter)
+{
+    std::string_view rest = text;
+    std::string_view taken;
+    const bool any = TakeFirstField(rest, taken, delimiter);
+    field.assign(taken);
+    // rest views text itself; assign copes with a source inside its own string.
+    text.assign(rest);
+    return any;
 }
 
 bool PopLastField(std::string& text, std::string& field, char delimiter)
@@ -82,13 +104,8 @@ bool PopLastField(std::string& text, std::string& field, char delimiter)
 
 void TrimWhitespace(std::string& text)
 {
-    std::string::size_type end = text.size();
-    while (end > 0 && IsLibraryWhitespace(text[end - 1]))
-        --end;
-    std::string::size_type begin = 0;
-    while (begin < end && IsLibraryWhitespace(text[begin]))
-        ++begin;
-    text = text.substr(begin, end - begin);
+    // The view lies inside text; assign copes with a source inside its own string.
+    text.assign(TrimmedView(text));
 }
 
 bool IsNetworkPath(const char* path)
@@ -136,13 +153,31 @@ int ReplaceAll(std::string& text, const std::string& search, const std::string& 
 {
     if (search.empty())
         return 0;
+    std::string::size_type pos = text.find(search);
+    if (pos == std::string::npos)
+        return 0;
+    // Built anew in one pass: replacing in place would move the whole rest of the
+    // text at every occurrence whose replacement differs in length. Searching the
+    // old text right after each occurrence is what resuming after the inserted
+    // replacement in the new text amounts to.
+    std::string::size_type occurrences = 0;
+    for (auto at = pos; at != std::string::npos; at = text.find(search, at + search.size()))
+        ++occurrences;
+    // Sized before it is filled: a text that grows as it is filled is copied again
+    // at every growth.
+    std::string replaced;
+    replaced.reserve(text.size() - occurrences * search.size() + occurrences * replacement.size());
+    std::string::size_type copied = 0;
     int count = 0;
-    std::string::size_type pos = 0;
-    while ((pos = text.find(search, pos)) != std::string::npos) {
-        text.replace(pos, search.size(), replacement);
-        pos += replacement.size();
+    while (pos != std::string::npos) {
+        replaced.append(text, copied, pos - copied);
+        replaced += replacement;
+        copied = pos + search.size();
         ++count;
+        pos = text.find(search, copied);
     }
+    replaced.append(text, copied, std::string::npos);
+    text.swap(replaced);
     return count;
 }
 

@@ -5,10 +5,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Splits off the text before the first delimiter that is not inside a double-quoted
 // run. Both parts are trimmed; the quotes stay. False only when text was empty.
 bool PopFirstField(std::string& text, std::string& field, char delimiter);
+
+// PopFirstField on a view of the text: rest moves on past the field, and nothing is
+// copied, so a loop over a whole list walks it once (a loop of PopFirstField copies
+// the rest of the list at every field). field and rest view the caller's text.
+bool TakeFirstField(std::string_view& rest, std::string_view& field, char delimiter);
 
 // Mirror image of PopFirstField: splits off the text after the last unquoted delimiter.
 bool PopLastField(std::string& text, std::string& field, char delimiter);

@@ -52,12 +52,18 @@ std::string MakeRelativePath(std::string path, std::string base)
     const bool endsAtSeparator = base.back() == '/' || rest.empty() || rest[0] == '/';
     if (!endsAtSeparator)
         return path;
-    // The separator always goes, or the remainder would be an absolute path.
-    if (!rest.empty() && rest[0] == '/')
-        rest.erase(0, 1);
-    else if (StartsWith(rest, "./"))
-        rest.erase(0, 2);
-    return rest;
+    // Every separator and "./" at the front goes: a doubled separator left behind
+    // would make the remainder an absolute path, which names another file.
+    std::string::size_type start = 0;
+    for (;;) {
+        if (start < rest.size() && rest[start] == '/')
+            ++start;
+        else if (rest.compare(start, 2, "./") == 0)
+            start += 2;
+        else
+            break;
+    }
+    return rest.substr(start);
 }
 
 std::string MakeAbsolutePath(std::string path, std::string base)
@@ -98,10 +104,10 @@ bool PathInList(const std::string& path, const std::string& pathList)
         return false;
     std::string wanted = LowerCaseAscii(path);
     NormalizeSlashes(wanted);
-    std::string rest = pathList;
-    std::string item;
-    while (PopFirstField(rest, item, '|')) {
-        item = LowerCaseAscii(item);
+    std::string_view rest = pathList;
+    std::string_view listed;
+    while (TakeFirstField(rest, listed, '|')) {
+        std::string item = LowerCaseAscii(std::string(listed));
         NormalizeSlashes(item);
         if (item == wanted)
             return true;

@@ -86,39 +86,53 @@ std::string FloatText(double value)
 
 } // namespace
 
-std::string FrameworkTrimmed(const std::string& text)
+std::string_view FrameworkTrimmedView(std::string_view text)
 {
     auto isBlankOrControl = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::string::size_type end = text.size();
-    while (end > 0 && isBlankOrControl(text[end - 1]))
-        --end;
-    std::string::size_type begin = 0;
-    while (begin < end && isBlankOrControl(text[begin]))
-        ++begin;
-    return text.substr(begin, end - begin);
+    while (!text.empty() && isBlankOrControl(text.back()))
+        text.remove_suffix(1);
+    while (!text.empty() && isBlankOrControl(text.front()))
+        text.remove_prefix(1);
+    return text;
 }
 
-bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim)
+std::string FrameworkTrimmed(const std::string& text)
 {
-    if (text.empty()) {
-        part.clear();
+    return std::string(FrameworkTrimmedView(text));
+}
+
+bool TakeFirstPart(std::string_view& rest, std::string_view& part, std::string_view separator, bool trim)
+{
+    if (rest.empty()) {
+        part = {};
         return false;
     }
     // Like the framework's Pos, an empty separator is never found, so a caller that
     // loops until the text is used up always ends.
-    const auto pos = separator.empty() ? std::string::npos : text.find(separator);
-    if (pos == std::string::npos) {
-        part = trim ? FrameworkTrimmed(text) : text;
-        text.clear();
+    const auto pos = separator.empty() ? std::string_view::npos : rest.find(separator);
+    if (pos == std::string_view::npos) {
+        part = trim ? FrameworkTrimmedView(rest) : rest;
+        rest = {};
         return true;
     }
-    part = text.substr(0, pos);
-    text = text.substr(pos + separator.size());
+    part = rest.substr(0, pos);
+    rest.remove_prefix(pos + separator.size());
     if (trim) {
-        part = FrameworkTrimmed(part);
-        text = FrameworkTrimmed(text);
+        part = FrameworkTrimmedView(part);
+        rest = FrameworkTrimmedView(rest);
     }
     return true;
+}
+
+bool SplitFirstPart(std::string& text, std::string& part, const std::string& separator, bool trim)
+{
+    std::string_view rest = text;
+    std::string_view taken;
+    const bool any = TakeFirstPart(rest, taken, separator, trim);
+    part.assign(taken);
+    // rest views text itself; assign copes with a source inside its own string.
+    text.assign(rest);
+    return any;
 }
 
 std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo)

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -65,47 +67,115 @@ std::string WithCrLfLineEnds(const std::string& text)
     return out;
 }
 
-// Reads a file line by line (split at LF, the CR of each line dropped) and joins the
-// lines with lineEnd after every line, the last one too. A NUL byte is dropped, as the
+// Counts the bytes a result would hold, so the result can be given its exact size
+// before it is filled.
+struct ByteCounter {
+    unsigned long long bytes = 0;
+    void append(const char*, std::size_t count) { bytes += count; }
+    void append(std::string_view text) { bytes += text.size(); }
+};
+
+// Joins a file's lines as they stream past: split at LF, the one CR that ends a line
+// dropped, lineEnd after every line, the last one too. A NUL byte is dropped, as the
 // process engine drops it from a child's output lines: every reader of the text cuts
 // it there, so one NUL would cost every line after it.
-bool ReadLinesJoined(std::string& out, const std::string& path, const char* lineEnd)
+template <class Sink>
+class LineJoiner
+{
+public:
+    LineJoiner(Sink& sink, std::string_view lineEnd) : m_sink(sink), m_lineEnd(lineEnd) {}
+
+    void Take(const char* bytes, std::size_t count)
+    {
+        std::size_t at = 0;
+        while (at < count) {
+            std::size_t end = at;
+            while (end < count && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != '\0')
+                ++end;
+            if (end > at) {
+                PassHeldCarriageReturn();
+                m_sink.append(bytes + at, end - at);
+                m_inLine = true;
+            }
+            if (end == count)
+                return;
+            if (bytes[end] == '\0') {
+                // Costs itself alone; a CR held before it still meets its line feed.
+            } else if (bytes[end] == '\n') {
+                // The CR right before a line feed ends the line with it and goes.
+                m_heldCarriageReturn = false;
+                m_sink.append(m_lineEnd);
+                m_inLine = false;
+            } else {
+                PassHeldCarriageReturn();
+                m_heldCarriageReturn = true;
+                m_inLine = true;
+            }
+            at = end + 1;
+        }
+    }
+
+    // The last line counts whether or not a line feed ends it; a CR that ends the
+    // file goes like one before a line feed.
+    void Finish()
+    {
+        if (m_inLine)
+            m_sink.append(m_lineEnd);
+        m_heldCarriageReturn = false;
+        m_inLine = false;
+    }
+
+private:
+    // A CR that turned out not to end its line is text.
+    void PassHeldCarriageReturn()
+    {
+        if (m_heldCarriageReturn)
+            m_sink.append("\r", 1);
+        m_heldCarriageReturn = false;
+    }
+
+    Sink& m_sink;
+    std::string_view m_lineEnd;
+    bool m_heldCarriageReturn = false;
+    bool m_inLine = false;
+};
+
+// Streams the first size bytes of the file from its start through a joiner into sink.
+template <class Sink>
+void JoinFileLines(std::FILE* file, unsigned long long size, std::string_view lineEnd, Sink& sink)
+{
+    std::rewind(file);
+    LineJoiner<Sink> joiner(sink, lineEnd);
+    std::vector<char> buffer(64 * 1024);
+    std::size_t got = 0;
+    while (size > 0 && (got = std::fread(buffer.data(), 1, std::min<unsigned long long>(buffer.size(), size),
+                                         file)) > 0) {
+        size -= got;
+        joiner.Take(buffer.data(), got);
+    }
+    joiner.Finish();
+}
+
+// Reads a file's lines joined by lineEnd. The file is read twice, once to measure the
+// result and once to fill it, so the reader holds nothing but the result: no copy of
+// the file and no slack of a growing text. A file larger than maxBytes (when it is
+// not negative) is not read at all.
+KvReadOutcome ReadLinesJoined(std::string& out, const std::string& path, std::string_view lineEnd,
+                              long long maxBytes, long long& fileBytes)
 {
     out.clear();
     FileHandle file(OpenRegularFile(path, "rb"));
-    const long long size = OpenFileSize(file.get());
-    if (!file || size < 0)
-        return false;
-    std::string line;
-    char buffer[8192];
-    std::size_t got = 0;
-    auto left = static_cast<unsigned long long>(size);
-    auto flushLine = [&] {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        out += line;
-        out += lineEnd;
-        line.clear();
-    };
-    bool pending = false;
-    while (left > 0 && (got = std::fread(buffer, 1, std::min<unsigned long long>(sizeof buffer, left),
-                                           file.get())) > 0) {
-        left -= got;
-        for (std::size_t i = 0; i < got; ++i) {
-            if (buffer[i] == '\n') {
-                flushLine();
-                pending = false;
-            } else if (buffer[i] == '\0') {
-                pending = true;
-            } else {
-                line += buffer[i];
-                pending = true;
-            }
-        }
-    }
-    if (pending)
-        flushLine();
-    return true;
+    fileBytes = OpenFileSize(file.get());
+    if (!file || fileBytes < 0)
+        return KvReadOutcome::Unreadable;
+    if (maxBytes >= 0 && fileBytes > maxBytes)
+        return KvReadOutcome::TooLarge;
+    const auto size = static_cast<unsigned long long>(fileBytes);
+    ByteCounter counter;
+    JoinFileLines(file.get(), size, lineEnd, counter);
+    out.reserve(static_cast<std::size_t>(counter.bytes));
+    JoinFileLines(file.get(), size, lineEnd, out);
+    return KvReadOutcome::Read;
 }
 
 // Trailing bytes below 32 are line ends and control bytes; bytes from 128 up are text.
@@ -147,12 +217,26 @@ bool WriteTextFileLines(const std::string& text, const std::string& path)
 
 bool ReadTextFileLines(std::string& out, const std::string& path)
 {
-    return ReadLinesJoined(out, path, "\r\n");
+    long long fileBytes = 0;
+    return ReadLinesJoined(out, path, "\r\n", -1, fileBytes) == KvReadOutcome::Read;
+}
+
+KvReadOutcome ReadTextFileLinesWithin(std::string& out, const std::string& path, long long maxBytes,
+                                      long long& fileBytes)
+{
+    return ReadLinesJoined(out, path, "\r\n", maxBytes, fileBytes);
 }
 
 bool ReadTextFileToString(std::string& text, const std::string& path)
 {
-    return ReadLinesJoined(text, path, "\n");
+    long long fileBytes = 0;
+    return ReadLinesJoined(text, path, "\n", -1, fileBytes) == KvReadOutcome::Read;
+}
+
+KvReadOutcome ReadTextFileToStringWithin(std::string& text, const std::string& path, long long maxBytes,
+                                         long long& fileBytes)
+{
+    return ReadLinesJoined(text, path, "\n", maxBytes, fileBytes);
 }
 
 std::string ReadSmallFile(const std::string& path)

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "Kvutils_commandparse.h"
+
 bool DirectoryExistsPath(const char* path);
 
 // Copies a file, replacing an existing target; true on success.
@@ -19,6 +21,9 @@ bool ForceDirectoryPath(const std::string& path);
 // Reads a text file with LF line ends (CR of CR LF dropped), the last line too.
 // Regular files only, as ReadTextFileLines.
 bool ReadTextFileToString(std::string& text, const std::string& path);
+// The same with a size limit, as ReadTextFileLinesWithin.
+KvReadOutcome ReadTextFileToStringWithin(std::string& text, const std::string& path, long long maxBytes,
+                                         long long& fileBytes);
 
 // Special-folder numbers as the path-variable table names them.
 enum KvSpecialFolder : int {

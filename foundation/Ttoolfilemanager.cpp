@@ -1,5 +1,6 @@
 #include "Ttoolfilemanager.h"
 
+#include "KvReadLimits.h"
 #include "KvToolTextLines.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
@@ -90,6 +91,7 @@ std::string TKvFileTool::ToolLabel() const
 int TKvFileToolManager::ReloadTools()
 {
     DeleteAllTools();
+    RefusedFiles.clear();
     ToolFiles.ScanFolders(true);
     int count = 0;
     for (const auto& entry : ToolFiles.Entries)
@@ -100,19 +102,34 @@ int TKvFileToolManager::ReloadTools()
 int TKvFileToolManager::ParseToolFile(const ConfigEntry& entry)
 {
     std::string text;
+    long long fileBytes = 0;
     // Only a regular file is read: a pipe or device named like a tool file would
-    // block the scan or never end.
-    if (!ReadTextFileToString(text, entry.Path))
+    // block the scan or never end. A file far larger than any tool file is no tool
+    // file, and reading it could take the machine's memory.
+    const KvReadOutcome outcome = ReadTextFileToStringWithin(text, entry.Path, MaxToolFileBytes, fileBytes);
+    if (outcome == KvReadOutcome::TooLarge)
+        RefusedFiles.push_back(OversizedToolFileNote(entry.Path, fileBytes));
+    if (outcome != KvReadOutcome::Read)
         return 0;
-    // A closing separator line makes the last field of the file be stored like the others.
-    text += "\n@";
 
     ToolFileReader reader(entry, ToolList);
     KvToolTextLines lines(text);
     std::string line;
     while (lines.Next(line))
         reader.TakeLine(line);
+    // A closing separator line makes the last field of the file be stored like the
+    // others, unless a quote left open takes it into its own line, as it would in
+    // the file's text.
+    if (!lines.LeftQuoteOpen())
+        reader.TakeLine("@");
     return reader.ToolsRead();
+}
+
+std::string OversizedToolFileNote(const std::string& path, long long fileBytes)
+{
+    return "ERROR: The tool file " + path + " was not read: it holds " + std::to_string(fileBytes) + " bytes" +
+           FormatByteSize(static_cast<double>(fileBytes)) + ", more than the " + std::to_string(MaxToolFileBytes) +
+           " bytes" + FormatByteSize(static_cast<double>(MaxToolFileBytes)) + " a tool file may hold.";
 }
 
 TKvFileTool* TKvFileToolManager::FindToolById(const std::string& id) const

@@ -44,7 +44,8 @@ public:
     void DeleteAllTools() { ToolList.clear(); }
 
     // Appends the tools of one file to ToolList and returns how many it held. A file
-    // that cannot be read holds none; malformed lines never stop the reading.
+    // that cannot be read holds none; malformed lines never stop the reading. A file
+    // larger than MaxToolFileBytes is not read and is named in RefusedFiles.
     int ParseToolFile(const ConfigEntry& entry);
 
     // The first tool whose field "id" (missing counts as "") equals id exactly.
@@ -55,4 +56,10 @@ public:
     // Every tool, in scanner order and, within a file, in file order.
     std::vector<std::unique_ptr<TKvFileTool>> ToolList;
     KvConfigManager<ConfigEntry> ToolFiles;
+    // One line for the operations log per tool file refused for its size since the
+    // last ReloadTools.
+    std::vector<std::string> RefusedFiles;
 };
+
+// The line that names a tool file refused for its size.
+std::string OversizedToolFileNote(const std::string& path, long long fileBytes);

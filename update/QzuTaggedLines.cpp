@@ -20,12 +20,18 @@ bool ForEachTagPiece(const std::string& filePath, const std::function<bool(const
 void ForEachTagPieceInText(const std::string& text, const std::function<bool(const char*)>& visit)
 {
     std::string::size_type pos = 0;
+    // Searched again only once the pieces have passed it: a long line is cut into
+    // many pieces, and searching it to its end for every piece would go over the
+    // line again and again.
+    std::string::size_type lineFeed = text.find('\n');
+    std::string piece;
     while (pos < text.size()) {
-        const std::string::size_type lineFeed = text.find('\n', pos);
+        if (lineFeed != std::string::npos && lineFeed < pos)
+            lineFeed = text.find('\n', pos);
         std::string::size_type length = lineFeed == std::string::npos ? text.size() - pos : lineFeed - pos + 1;
         if (length > static_cast<std::string::size_type>(QzuTagPieceBytes))
             length = QzuTagPieceBytes;
-        const std::string piece = text.substr(pos, length);
+        piece.assign(text, pos, length);
         pos += length;
         if (!visit(piece.c_str()))
             return;

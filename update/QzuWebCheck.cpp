@@ -154,17 +154,17 @@ int CompareVersions(std::string name, std::string installed, std::string newest,
         message = "Local version information for " + name + " not found.";
         return -1;
     }
-    std::string restNewest = newest;
-    std::string restInstalled = installed;
+    std::string_view restNewest = newest;
+    std::string_view restInstalled = installed;
     for (;;) {
-        std::string pieceNewest;
-        std::string pieceInstalled;
-        PopFirstField(restNewest, pieceNewest, '.');
-        PopFirstField(restInstalled, pieceInstalled, '.');
+        std::string_view pieceNewest;
+        std::string_view pieceInstalled;
+        TakeFirstField(restNewest, pieceNewest, '.');
+        TakeFirstField(restInstalled, pieceInstalled, '.');
         if (pieceNewest.empty() && pieceInstalled.empty())
             return 0;
-        const int32_t numberNewest = SafeAtol(pieceNewest.c_str());
-        const int32_t numberInstalled = SafeAtol(pieceInstalled.c_str());
+        const int32_t numberNewest = SafeAtol(std::string(pieceNewest).c_str());
+        const int32_t numberInstalled = SafeAtol(std::string(pieceInstalled).c_str());
         if (numberNewest < numberInstalled) {
             message = "You have a newer version of " + name + " (v" + installed + ") than what's on the web (v" +
                       newest + ").";

@@ -53,6 +53,31 @@ TEST(BoundedText, CutsNeverSplitACharacter)
     EXPECT_EQ(bounded, "\xc3\xa9\r\n[... 54 bytes of output left out ...]\r\n\xc3\xa9");
 }
 
+// A character may arrive in pieces, one Append each: the head's cut must still fall
+// between characters, wherever the pieces were cut.
+TEST(BoundedText, CharactersSplitOverAppendsAreNeverCut)
+{
+    const std::string characters[] = {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+    for (const std::string& character : characters) {
+        for (std::size_t lead = 0; lead < 4; ++lead) {
+            const std::string text = std::string(lead, 'h') + character + character + Repeated("-", 40) + character;
+            const std::string whole = BoundedHeadAndTail(text, 4, 4);
+            for (std::size_t split = 0; split <= text.size(); ++split) {
+                SCOPED_TRACE(std::to_string(character.size()) + "-byte characters after " + std::to_string(lead) +
+                             " bytes, split at " + std::to_string(split));
+                TBoundedText bounded(4, 4);
+                bounded.Append(text.substr(0, split));
+                bounded.Append(text.substr(split));
+                EXPECT_EQ(bounded.Text(), whole);
+            }
+            TBoundedText byteByByte(4, 4);
+            for (char c : text)
+                byteByByte.Append(std::string(1, c));
+            EXPECT_EQ(byteByByte.Text(), whole);
+        }
+    }
+}
+
 TEST(BoundedText, MegabytesShrinkToTheBound)
 {
     TBoundedText bounded;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QString>
+
 #include "IniStore.h"
 
 namespace {
@@ -151,6 +153,42 @@ TEST(IniStore, ByteOrderMarksAreRead)
         TIniStore store;
         store.ReadText(bytes);
         EXPECT_EQ(store.Text(), utf8);
+    }
+}
+
+// A UTF-16 file is decoded a piece at a time: a pair of surrogates or a line cut by
+// a piece's end must read as it does anywhere else.
+TEST(IniStore, LongUtf16FilesReadAsWholeOnes)
+{
+    const auto utf16 = [](const std::string& utf8, bool little) {
+        std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+        for (const QChar unit : QString::fromStdString(utf8)) {
+            const char low = static_cast<char>(unit.unicode() & 0xFF);
+            const char high = static_cast<char>(unit.unicode() >> 8);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        return bytes;
+    };
+    std::string faces;
+    for (int i = 0; i < 20000; ++i)
+        faces += "\xF0\x9F\x98\x80";
+    for (const int shift : {0, 1, 2, 3}) {
+        std::string keys;
+        for (int i = 0; i < 3000; ++i)
+            keys += "key" + std::to_string(i) + "=\"" + std::string(shift, 'x') + "\"\r\n";
+        const std::string face = "\"" + std::string(shift, 'x') + faces + "\"";
+        const std::string text = "[S]\r\nk=" + face + "\r\n" + keys + "z=\"end\"";
+        for (const bool little : {true, false}) {
+            SCOPED_TRACE(std::to_string(shift) + (little ? " little-endian" : " big-endian"));
+            TIniStore store;
+            store.ReadText(utf16(text, little));
+            EXPECT_EQ(store.Written("S", "k"), face);
+            EXPECT_EQ(store.Written("S", "key2999"), "\"" + std::string(shift, 'x') + "\"");
+            EXPECT_EQ(store.Written("S", "z"), "\"end\"");
+            TIniStore plain;
+            plain.ReadText(text);
+            EXPECT_EQ(store.Text(), plain.Text());
+        }
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "ScriptKinds.h"
 #include "ScriptListText.h"
 
@@ -75,6 +78,39 @@ TEST(ScriptListText, RoundTripKeepsEveryRow)
         {false, "Same", "Same", "-n 2", "dup"},
     };
     EXPECT_EQ(ScriptRowsFromText(ScriptRowsToText(rows)), rows);
+}
+
+// Values are written as they are, so a value ending in "#&" meets its separator as
+// "#&#&#": the reader must not end the value at the first "#&#" of that run.
+TEST(ScriptListText, ValuesEndingLikeTheSeparatorComeBack)
+{
+    EXPECT_EQ(ScriptRowsFromText("id=x#&#&#label=L#&#opt=#&#&#desc=#&#enab=True"),
+              (std::vector<ScriptEntryRow>{{true, "", "L", "#&", "x#&"}}));
+}
+
+// Any value without "#&#", a line break or blanks at its ends survives a save and a load.
+TEST(ScriptListText, RandomValuesSurviveASaveAndALoad)
+{
+    const std::string pieces[] = {"#", "&", "=", "a", "Z", " ", "\t", "\xC3\xA9", "\"", "|", "#&"};
+    std::mt19937 random(2103);
+    const auto value = [&] {
+        for (;;) {
+            std::string text;
+            for (int n = static_cast<int>(random() % 7); n > 0; --n)
+                text += pieces[random() % std::size(pieces)];
+            const bool trimmed = text.empty() || (static_cast<unsigned char>(text.front()) > 32 &&
+                                                  static_cast<unsigned char>(text.back()) > 32);
+            if (trimmed && text.find("#&#") == std::string::npos)
+                return text;
+        }
+    };
+    std::vector<ScriptEntryRow> rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back({random() % 2 == 0, value(), value(), value(), value()});
+    const std::vector<ScriptEntryRow> loaded = ScriptRowsFromText(ScriptRowsToText(rows));
+    ASSERT_EQ(loaded.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(loaded[i], rows[i]) << "row " << i;
 }
 
 TEST(ScriptListText, DescriptionAddsOptionsInParentheses)

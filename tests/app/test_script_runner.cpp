@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <unistd.h>
 
+#include "KvReadLimits.h"
 #include "Kvutils_commandparse.h"
 #include "ScriptTestHosts.h"
 #include "ScriptContract.h"
@@ -142,6 +144,25 @@ TEST_F(ScriptRunnerTest, ScriptThatWritesNothingSucceedsWithAnEmptyOutput)
     std::string output = "stale";
     EXPECT_TRUE(runner.RunScriptEntry(3, "x", output, "bare", "L", ""));
     EXPECT_EQ(output, "");
+}
+
+// An output file larger than any real output is not read: the run fails with a
+// message that names the script and the size. A sparse file stands in for a huge one.
+TEST_F(ScriptRunnerTest, OversizedOutputIsRefusedUnread)
+{
+    const std::string outputFile = temp.file("Temp/mvq_output_Web_Big.txt");
+    process.onRun = [&] {
+        temp.write("Temp/mvq_output_Web_Big.txt", "label=x\r\n");
+        ASSERT_EQ(::truncate(outputFile.c_str(), MaxScriptOutputBytes + 1), 0);
+    };
+    std::string output = "stale";
+    EXPECT_FALSE(runner.RunScriptEntry(1, "", output, "bare", "Web.Big", ""));
+    EXPECT_EQ(output, "");
+    const std::string message = "The output of script 'Web.Big' (" + outputFile +
+                                ") holds 536870913 bytes (512.0mb), more than the 536870912 bytes (512.0mb) a "
+                                "script's output may hold; it was not read";
+    EXPECT_EQ(host.errors, std::vector<std::string>{"Script execution error: " + message + ".\r\nStopping.."});
+    EXPECT_EQ(host.log.back(), message);
 }
 
 TEST_F(ScriptRunnerTest, FailureReports)

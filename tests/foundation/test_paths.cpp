@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -90,6 +91,27 @@ TEST(MakeRelativePath, MakeAbsolutePathTurnsTheResultBackIntoTheSameFile)
     for (const auto& [path, base] : cases) {
         SCOPED_TRACE("path '" + path + "' base '" + base + "'");
         EXPECT_EQ(MakeAbsolutePath(MakeRelativePath(path, base), base), path);
+    }
+}
+
+// A doubled separator (or "./") after the base must not turn the result into an
+// absolute path: joined to the base again, it names the file the path named.
+TEST(MakeRelativePath, DoubledSeparatorsStillNameTheSameFile)
+{
+    const RelativeCase cases[] = {
+        {"/opt/morvanta//Tools/a.tool", "/opt/morvanta", "Tools/a.tool"},
+        {"/opt/morvanta///Tools//a.tool", "/opt/morvanta/", "Tools//a.tool"},
+        {"/opt/morvanta//Tools/a.tool", "/opt/morvanta//", "Tools/a.tool"},
+        {"/prog/.//x", "/prog", "x"},
+        {"/prog/./../x", "/prog", "../x"},
+        {"/prog//", "/prog", ""},
+    };
+    for (const RelativeCase& c : cases) {
+        SCOPED_TRACE("path '" + c.path + "' base '" + c.base + "'");
+        const std::string relative = MakeRelativePath(c.path, c.base);
+        EXPECT_EQ(relative, c.relative);
+        const auto named = std::filesystem::path(MakeAbsolutePath(relative, c.base)).lexically_normal();
+        EXPECT_EQ(named, std::filesystem::path(c.path).lexically_normal());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <climits>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,33 @@ TEST(PopFirstField, SplitsAtFirstUnquotedDelimiter)
     SplitCase{"", ',', false, "", ""},
     SplitCase{"\"a,b", ',', true, "\"a,b", ""},
     SplitCase{"caf\xC3\xA9|th\xC3\xA9", '|', true, "caf\xC3\xA9", "th\xC3\xA9"}});
+}
+
+// The walker must give, field after field, what repeated PopFirstField gives, and
+// leave what PopFirstField leaves, for every text a list can hold.
+TEST(TakeFirstField, WalksATextAsRepeatedPopFirstFieldDoes)
+{
+    const std::string texts[] = {
+        "", "   ", "a", " a , b , c ", ",,a,,", "a,", ",", "\"x,y\",z", "\"open,quote", "a\"b,c\"d,e",
+        " \t\r\n", "\n\n@\n", " 1 . 2 .. 3 .", "caf\xC3\xA9 , th\xC3\xA9 ", "a , \"\" , \"\"\" , b",
+    };
+    for (const std::string& text : texts) {
+        for (const char delimiter : {',', '.', '\n'}) {
+            SCOPED_TRACE("text '" + text + "' at '" + std::string(1, delimiter) + "'");
+            std::string popped = text;
+            std::string_view rest = text;
+            for (int step = 0; step < 20; ++step) {
+                std::string expected = "stale";
+                std::string_view field = "stale";
+                const bool more = PopFirstField(popped, expected, delimiter);
+                ASSERT_EQ(TakeFirstField(rest, field, delimiter), more);
+                EXPECT_EQ(field, expected);
+                EXPECT_EQ(rest, popped);
+                if (!more)
+                    break;
+            }
+        }
+    }
 }
 
 TEST(PopLastField, SplitsAtLastUnquotedDelimiter)

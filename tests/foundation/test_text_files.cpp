@@ -1,5 +1,7 @@
+#include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +76,71 @@ TEST(ReadTextFileLines, EndsEveryLineWithCrLfOrLf)
         ASSERT_TRUE(ReadTextFileToString(out, path));
         EXPECT_EQ(out, c.lfText);
     }
+}
+
+// The reader's rule on whole text: split at LF, one CR before each LF (or the end)
+// dropped, lineEnd after every line, the last one too.
+std::string JoinedLines(const std::string& bytes, const std::string& lineEnd)
+{
+    std::string out;
+    std::string::size_type start = 0;
+    while (start < bytes.size()) {
+        const auto lineFeed = bytes.find('\n', start);
+        const auto end = lineFeed == std::string::npos ? bytes.size() : lineFeed;
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        out += line + lineEnd;
+        start = end + 1;
+    }
+    return out;
+}
+
+// The file is read in blocks: a CR LF, a lone CR or a line cut by a block's end must
+// read as it does anywhere else.
+TEST(ReadTextFileLines, LineEndsAcrossReadBlocksReadAsAnywhereElse)
+{
+    std::mt19937 random(11);
+    const char bytes[] = {'\r', '\n', 'x', 'y'};
+    TempFolder dir;
+    for (const std::size_t size : {std::size_t(64 * 1024 - 1), std::size_t(64 * 1024), std::size_t(300000)}) {
+        std::string text(size, 'x');
+        for (char& c : text)
+            c = bytes[random() % 4];
+        for (const char* ending : {"", "\r", "\n", "\r\n", "z"}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes ending in '" + ending + "'");
+            const std::string path = dir.write("in.txt", text + ending);
+            std::string out;
+            ASSERT_TRUE(ReadTextFileLines(out, path));
+            EXPECT_EQ(out, JoinedLines(text + ending, "\r\n"));
+            ASSERT_TRUE(ReadTextFileToString(out, path));
+            EXPECT_EQ(out, JoinedLines(text + ending, "\n"));
+        }
+    }
+}
+
+// A file from outside larger than the caller takes is refused before a byte is read;
+// a sparse file stands in for a huge one.
+TEST(ReadTextFileLines, FileBeyondTheLimitIsRefusedUnread)
+{
+    TempFolder dir;
+    const std::string path = dir.write("big.txt", "a\nb\n");
+    long long size = 0;
+    std::string out = "stale";
+    EXPECT_EQ(ReadTextFileLinesWithin(out, path, 3, size), KvReadOutcome::TooLarge);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadTextFileLinesWithin(out, path, 4, size), KvReadOutcome::Read);
+    EXPECT_EQ(out, "a\r\nb\r\n");
+    EXPECT_EQ(ReadTextFileToStringWithin(out, path, 4, size), KvReadOutcome::Read);
+    EXPECT_EQ(out, "a\nb\n");
+
+    ASSERT_EQ(::truncate(path.c_str(), 3LL * 1024 * 1024 * 1024), 0);
+    EXPECT_EQ(ReadTextFileToStringWithin(out, path, 1024 * 1024, size), KvReadOutcome::TooLarge);
+    EXPECT_EQ(size, 3LL * 1024 * 1024 * 1024);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadTextFileLinesWithin(out, dir.file("none.txt"), 4, size), KvReadOutcome::Unreadable);
+    EXPECT_EQ(size, -1);
 }
 
 TEST(ReadTextFileLines, MissingFileIsFalseAndEmpty)

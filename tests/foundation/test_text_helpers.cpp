@@ -1,5 +1,6 @@
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,36 @@ TEST(SplitFirstPart, SplitsAtTheFirstSeparator)
         EXPECT_EQ(SplitFirstPart(text, part, c.separator, c.trim), c.result);
         EXPECT_EQ(part, c.part);
         EXPECT_EQ(text, c.rest);
+    }
+}
+
+// The walker must give, part after part, what repeated SplitFirstPart gives, and
+// leave what SplitFirstPart leaves, with and without trimming.
+TEST(TakeFirstPart, WalksATextAsRepeatedSplitFirstPartDoes)
+{
+    const std::string texts[] = {
+        "", "  ", "a", "a\nb\n", "\n\n x \r\n\ty\n ", " a ||| b |||||| c ", "|||", "a=b=c", " = = ",
+        "\x01x\x1f\nz", "caf\xC3\xA9\n th\xC3\xA9 ",
+    };
+    const std::string separators[] = {"\n", "|||", "=", ""};
+    for (const std::string& text : texts) {
+        for (const std::string& separator : separators) {
+            for (const bool trim : {true, false}) {
+                SCOPED_TRACE("text '" + text + "' at '" + separator + "'" + (trim ? " trimmed" : ""));
+                std::string split = text;
+                std::string_view rest = text;
+                for (int step = 0; step < 20; ++step) {
+                    std::string expected = "stale";
+                    std::string_view part = "stale";
+                    const bool more = SplitFirstPart(split, expected, separator, trim);
+                    ASSERT_EQ(TakeFirstPart(rest, part, separator, trim), more);
+                    EXPECT_EQ(part, expected);
+                    EXPECT_EQ(rest, split);
+                    if (!more)
+                        break;
+                }
+            }
+        }
     }
 }
 

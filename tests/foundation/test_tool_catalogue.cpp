@@ -3,10 +3,12 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "KvReadLimits.h"
 #include "KvToolTextLines.h"
 #include "Kvutils_mini.h"
 #include "TempFolder.h"
@@ -67,6 +69,12 @@ TEST(ToolFile, ReadsFieldsAndToolsLineByLine)
         {"unclosed quote", "@id=a\n@info=\"never closed\n@label=x\n", {{{"id", "a"}}}},
         {"comment with an odd quote", "@id=a\n// it's \"odd\n@label=lost\nquote\" here\n@x=1\n",
          {{{"id", "a"}, {"x", "1"}}}},
+        // The end of the file closes the last field unless a quote is still open there.
+        {"last field without line end", "@id=a\n@label=\"L\"", {{{"id", "a"}, {"label", "\"L\""}}}},
+        {"quote open at the end of a field line", "@id=a\n@info=\"open  \n\n", {{{"id", "a"}}}},
+        {"quote open at the end of a continued value", "@id=a\n@info=x\n\"open", {{{"id", "a"}}}},
+        {"quote open at the end of a comment", "@id=a\n// \"open\n", {}},
+        {"quote open in a key", "@id=a\n@\"k=v", {{{"id", "a"}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -152,6 +160,23 @@ TEST_F(CatalogueTest, UnreadableFilesLeaveTheOthersIntact)
     std::filesystem::create_directory(temp.path() + "Tools/folder.tool");
     EXPECT_EQ(catalogue.ReloadTools(), 4);
     EXPECT_EQ(catalogue.ParseToolFile(ConfigEntry(temp.path() + "Tools/missing.tool", "")), 0);
+}
+
+// A file far larger than any tool file is not read (a sparse file stands in for a
+// huge one) and is named for the operations log; the other files are read as usual.
+TEST_F(CatalogueTest, OversizedToolFileIsRefusedAndNamed)
+{
+    const std::string huge = temp.write("Tools/huge.tool", "@id=huge\n");
+    ASSERT_EQ(::truncate(huge.c_str(), MaxToolFileBytes + 1), 0);
+    EXPECT_EQ(catalogue.ReloadTools(), 4);
+    EXPECT_EQ(catalogue.FindToolById("huge"), nullptr);
+    const std::string note = "ERROR: The tool file " + huge + " was not read: it holds 4194305 bytes (4.0mb), more "
+                             "than the 4194304 bytes (4.0mb) a tool file may hold.";
+    EXPECT_EQ(catalogue.RefusedFiles, std::vector<std::string>{note});
+
+    ASSERT_EQ(::truncate(huge.c_str(), MaxToolFileBytes), 0);
+    EXPECT_EQ(catalogue.ReloadTools(), 5);
+    EXPECT_TRUE(catalogue.RefusedFiles.empty());
 }
 
 TEST_F(CatalogueTest, LooksToolsUpByIdAndByFields)

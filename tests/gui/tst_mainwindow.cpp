@@ -18,8 +18,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 #include "AdvMemo.h"
 #include "AppWindows.h"
+#include "KvReadLimits.h"
 #include "MainFormUnit.h"
 #include "PageHelpLabel.h"
 #include "MemoFindDialogs.h"
@@ -157,6 +160,26 @@ private slots:
         const QString text = QString::fromStdString(log);
         QCOMPARE(text.count(QStringLiteral("::: [ Starting ")), 1);
         QVERIFY(text.contains(QStringLiteral("\r\na line of my own\r\n\r\n::: [ Program ends on ")));
+    }
+
+    // A tool file too large to be one is left out, and the operations log says which
+    // file it was and how large; the other tools are read.
+    void oversizedToolFilesAreNamedInTheOperationsLog()
+    {
+        TempFolder folder;
+        folder.write("Tools/good.tool", "@id=good\n@label=Good\n");
+        const std::string huge = folder.write("Tools/huge.tool", "@id=huge\n");
+        QCOMPARE(::truncate(huge.c_str(), MaxToolFileBytes + 1), 0);
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QVERIFY(form.OperationsLog.Open(folder.file("OperationsLog.txt"), true));
+        form.ToolsFolder = QString::fromStdString(folder.file("Tools"));
+        form.ScanToolFiles();
+        QCOMPARE(form.ToolManager.ToolList.size(), size_t(1));
+        const std::string log = folder.read("OperationsLog.txt");
+        QVERIFY2(log.find("ERROR: The tool file " + huge + " was not read: it holds 4194305 bytes") !=
+                     std::string::npos,
+                 log.c_str());
     }
 
     void choosingTreeNodesShowsPagesAndButtons()

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "IniStore.h"
+#include "MainFormRules.h"
 #include "Main_python.h"
 #include "ResultReview.h"
 #include "ProjectStore.h"
@@ -623,6 +624,7 @@ private:
     QUrl m_browserAddress;
     TOutputBrowser* m_outputBrowser = nullptr;
     bool m_outputBrowserUnavailable = false;
+    TLinkHoverStatus m_linkHoverStatus;
 };
 
 // Milliseconds of the steady clock.

@@ -381,5 +381,6 @@ void TMainForm::VisitForumItemClick()
 
 void TMainForm::EmbeddedWB_OutputStatusTextChange(const QString& text)
 {
-    SetStatus(text);
+    if (const std::optional<QString> shown = m_linkHoverStatus.Hovered(text, StatusPanelText->text()))
+        SetStatus(*shown);
 }

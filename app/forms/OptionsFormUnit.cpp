@@ -44,11 +44,14 @@ const char* const kCacheHelpText =
     "search engines may throttle your connection and blacklist you).\r\n\r\n"
     "Recommended values: 1440 (1 day), or 10080 (1 week)";
 
+// %1: the linked Python library ("libpython3.11"). No Python comes with the program
+// on Linux: the system's serves unless a Python is placed in Tools/Python3.
 const char* const kPythonHelpHtml =
     "Morvanta uses the free <b>Python</b> programming language as the engine that powers its default scripts.<br/> "
     "<br/> "
-    "By default, it will use a minimal Python 3 distribution that comes included with the program and is installed in the "
-    "MVQ Tools/Python3 subdirectory (which does not affect the rest of your system).<br/> "
+    "By default, it will use a minimal Python 3 distribution installed in the MVQ Tools/Python3 subdirectory when "
+    "there is one (which does not affect the rest of your system), and otherwise the Python 3 of your system, "
+    "which comes with the distribution's python3 and %1 packages.<br/> "
     "<br/> "
     "However, if you have a standalone Python 3 installation on your computer that you would prefer to use, "
     "you may also configure the program to work with that distribution instead, by changing the settings above.<br/> "
@@ -325,7 +328,10 @@ QWidget* TOptionsForm::BuildScriptingPage()
     python->addLayout(pathRow);
     python->addWidget(ButtonAutoDetectPythonPath, 0, Qt::AlignLeft);
 
-    LabelPythonHelp = Named(new QLabel(QString::fromUtf8(kPythonHelpHtml), page), "LabelPythonHelp");
+    LabelPythonHelp = Named(new QLabel(QString::fromUtf8(kPythonHelpHtml)
+                                           .arg(QStringLiteral("lib") + QString::fromStdString(PythonLibFolderName())),
+                                       page),
+                            "LabelPythonHelp");
     LabelPythonHelp->setTextFormat(Qt::RichText);
     LabelPythonHelp->setWordWrap(true);
 

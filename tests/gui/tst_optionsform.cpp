@@ -246,11 +246,15 @@ private slots:
             texts << form.LabelPythonExePath->text();
         }
         const QString all = texts.join(QLatin1Char('\n'));
+        // No Python comes with the program on Linux: the help names the packages that
+        // bring the system's.
         for (const char* wrong : {"Python.exe", "python.exe", "Python 2", "Python2", "DLL", "dll", "Windows", ".exe",
-                                  "70560", "2.7"})
+                                  "70560", "2.7", "included with the program"})
             QVERIFY2(!all.contains(QLatin1String(wrong)), wrong);
         QVERIFY(all.contains(QStringLiteral("1440 (1 day), or 10080 (1 week)")));
         QVERIFY(all.contains(QStringLiteral("Tools/Python3")));
+        QVERIFY(all.contains(QStringLiteral("python3 and lib") + QString::fromStdString(PythonLibFolderName()) +
+                             QStringLiteral(" packages")));
     }
 
     void pythonPathLabelFollowsTheMode_data()

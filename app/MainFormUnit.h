@@ -328,6 +328,7 @@ public:
     // is none.
     void OpenHelpFile();
     void OpenDocument(const QString& address);
+    void ReportFailedOpen(const QString& message);
     void ShowOptions();
     void ShowOptionsPage(QWidget* optionsPage);
 

@@ -10,6 +10,7 @@
 
 #include "AdvMemo.h"
 #include "ClickSound.h"
+#include "DesktopOpener.h"
 #include "FormControls.h"
 #include "Kvutils_commandparse.h"
 #include "MainFormUnit.h"
@@ -48,7 +49,7 @@ void TMainForm::SetUpReviewGrids()
     SetUpParsedInputGrid(NextGrid_ParsedInput);
     SetUpResultGrid(NextGrid_Results);
     acWavPlayerClick = Named(new TClickSound(this), "acWavPlayerClick");
-    OpenResultAddress = [](const QString& address) { ShellOpen(Std(address)); };
+    OpenResultAddress = [](const QString& address) { OpenOnDesktop(address); };
 }
 
 void TMainForm::ConnectReviewHandlers()

@@ -18,10 +18,12 @@
 #include <QUrl>
 
 #include "AdvMemo.h"
+#include "DesktopOpener.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "MainFormRules.h"
 #include "MemoFindDialogs.h"
+#include "MessageBoxes.h"
 #include "OptionsFormUnit.h"
 #include "PreviewNavigation.h"
 #include "ProgressFormUnit.h"
@@ -47,6 +49,7 @@ QString TMainForm::ForumAddress()
 
 void TMainForm::ConnectHandlers()
 {
+    SetFailedOpenReport([this](const QString& message) { ReportFailedOpen(message); });
     ConnectFileMenu();
     connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
     connect(OptionsandPreferencesItem, &QAction::triggered, this, &TMainForm::OptionsandPreferencesItemClick);
@@ -236,17 +239,28 @@ void TMainForm::OpenHelpFile()
         SetStatus(QStringLiteral("The help file ") + helpFile + QStringLiteral(" was not found."));
         return;
     }
-    ShellOpen(helpFile.toStdString());
+    OpenOnDesktop(helpFile);
+}
+
+// What the desktop's opener could not open, and why: in the status line and the log,
+// and in a message over a dialog that may hide the status line.
+void TMainForm::ReportFailedOpen(const QString& message)
+{
+    SetStatus(message);
+    LogMessage(message);
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog != nullptr && dialog != this)
+        ShowPlainMessage(dialog, ProductName, message);
 }
 
 void TMainForm::OpenDocument(const QString& address)
 {
     if (QFileInfo(address).isAbsolute()) {
-        ShellOpen(address.toStdString());
+        OpenOnDesktop(address);
         return;
     }
     if (MayOpenOutside(QUrl(address)))
-        ShellOpen(address.toStdString());
+        OpenOnDesktop(address);
 }
 
 void TMainForm::ShowOptions()

@@ -23,6 +23,7 @@
 #include "MainFormUnit.h"
 #include "PageHelpLabel.h"
 #include "MemoFindDialogs.h"
+#include "MessageBoxes.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
 #include "Kvutils_win_mini.h"
@@ -521,6 +522,56 @@ private slots:
         form.SetStatus(QStringLiteral("later"));
         form.LogMessage(QStringLiteral("a line after the close"));
         QCOMPARE(form.StatusPanelText->text(), QStringLiteral("later"));
+    }
+
+    // The desktop's opener says why it failed on its error output only. The status
+    // line tells the user, and over a dialog a message does too; the window never
+    // waits for the opener.
+    void failedOpensAreToldWithTheOpenersReason()
+    {
+        TempFolder program;
+        TempFolder bin;
+        TempFolder cache;
+        program.write("Morvanta.html", "<p>help</p>");
+        const std::string opener =
+            bin.write("xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QVERIFY(QFile::setPermissions(QString::fromStdString(opener), QFile::ReadOwner | QFile::ExeOwner));
+        ScopedEnvironment environment;
+        environment.set("PATH", bin.path() + ":/usr/bin:/bin");
+        OverrideProgramFolderForTesting(program.path());
+        const auto resetProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+
+        const QString help = QString::fromStdString(program.path()) + QStringLiteral("Morvanta.html");
+        form.HelpContentsItem->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanelText->text(),
+                                  QStringLiteral("Could not open ") + help +
+                                      QStringLiteral(": xdg-open: no method available for opening '") + help +
+                                      QStringLiteral("'"),
+                                  30000);
+
+        // The options dialog hides the status line: its "Browse" is answered by a message.
+        const QString cacheFolder = QString::fromStdString(cache.path());
+        windows.OptionsForm->SetCacheFolder(cacheFolder);
+        QStringList told;
+        QTimer::singleShot(0, windows.OptionsForm, [&] {
+            SetNextAnswerForTesting(QMessageBox::Ok);
+            QTest::mouseClick(windows.OptionsForm->ButtonBrowseCache, Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return !(told = TakeAnsweredMessagesForTesting()).isEmpty(); }, 30000);
+            windows.OptionsForm->done(QDialog::Rejected);
+        });
+        windows.OptionsForm->RefreshAndShowModal();
+        QCOMPARE(told, QStringList{QStringLiteral("Could not open ") + cacheFolder +
+                                   QStringLiteral(": xdg-open: no method available for opening '") + cacheFolder +
+                                   QStringLiteral("'")});
+
+        // Without an opener at all it is told at once.
+        environment.set("PATH", bin.path() + "none");
+        form.HelpContentsItem->trigger();
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Could not open ") + help +
+                                                   QStringLiteral(": xdg-open could not be started: No such file or "
+                                                                  "directory"));
     }
 
     void aSecondStartIsAnnouncedInTheStatusBar()

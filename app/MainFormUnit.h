@@ -48,6 +48,7 @@ class TAdvMemoFindDialog;
 class TAdvMemoFindReplaceDialog;
 class TOneInstance;
 class TOptionsForm;
+class TLinkColumnFitter;
 class TOutputBrowser;
 class TProgressForm;
 class TQzOptionsTree_Connector;
@@ -626,6 +627,7 @@ private:
     TOutputBrowser* m_outputBrowser = nullptr;
     bool m_outputBrowserUnavailable = false;
     TLinkHoverStatus m_linkHoverStatus;
+    TLinkColumnFitter* m_linkColumnFitter = nullptr;
 };
 
 // Milliseconds of the steady clock.

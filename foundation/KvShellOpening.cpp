@@ -154,11 +154,19 @@ std::string TShellOpening::FailureReason() const
 
 std::string OpenerOutputLine(const std::string& output)
 {
+    std::string last;
     std::string line;
     bool blankPending = false;
     for (const char c : output) {
         if (c == '\0')
             break;
+        if (c == '\n' || c == '\r') {
+            if (!line.empty())
+                last = std::move(line);
+            line.clear();
+            blankPending = false;
+            continue;
+        }
         if (IsBlankOrControl(static_cast<unsigned char>(c))) {
             blankPending = !line.empty();
             continue;
@@ -168,5 +176,5 @@ std::string OpenerOutputLine(const std::string& output)
         blankPending = false;
         line += c;
     }
-    return line;
+    return line.empty() ? last : line;
 }

@@ -15,7 +15,7 @@
 class TShellOpening
 {
 public:
-    static constexpr std::size_t OutputLimit = 8192;
+    static constexpr std::size_t OutputLimit = 65536;
 
     // Starts xdg-open with the target as its one argument, from an argument list and
     // in a session of its own. keepOutput: collect what it prints; otherwise it
@@ -40,8 +40,9 @@ public:
     bool Collected() const { return m_collected; }
     // After Collect: whether the opener reported success (exit code 0).
     bool Succeeded() const;
-    // After Collect, or when it was not started: why it failed in one line, built from
-    // what the opener printed, else from its exit; empty when it succeeded.
+    // After Collect, or when it was not started: why it failed in one line, the last
+    // one the opener printed (where it says why it gave up), else from its exit;
+    // empty when it succeeded.
     std::string FailureReason() const;
 
 private:
@@ -54,6 +55,7 @@ private:
     std::string m_startError;
 };
 
-// What the opener printed, as one line: control characters and runs of blanks become
-// one blank, a NUL (the unused rest of the kept output) ends it, the ends are trimmed.
+// The last line of what the opener printed that holds more than blanks, with control
+// characters and runs of blanks made one blank and the ends trimmed; a NUL (the
+// unused rest of the kept output) ends the output.
 std::string OpenerOutputLine(const std::string& output);

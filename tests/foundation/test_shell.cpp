@@ -136,7 +136,8 @@ TEST_F(ShellOpeningTest, TellsWhyTheOpenerFailed)
         {"exit 0\n", true, ""},
         {"echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false,
          "xdg-open: no method available for opening '/tmp/a b.html'"},
-        {"printf 'first\\r\\n\\tsecond  \\n' >&2\nexit 4\n", false, "first second"},
+        {"printf 'x-www-browser: not found\\r\\n\\tno  method\\tfor it\\n \\n' >&2\nexit 4\n", false,
+         "no method for it"},
         {"exit 4\n", false, "xdg-open ended with exit code 4"},
         {"kill -KILL $$\n", false, "xdg-open was ended by signal 9"},
     };

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -111,32 +112,35 @@ TOptionsForm::TOptionsForm(QWidget* parent)
 
 void TOptionsForm::showEvent(QShowEvent* event)
 {
-    if (!m_splitterPlaced)
-        WidenToFitThePages();
+    KeepRoomForTreeAndPages();
+    // The place of a dialog that was never shown is 0,0, which is what its placement
+    // saves: the dialog opens over its owner instead of in the screen's corner.
+    if (!event->spontaneous() && geometry().topLeft() == QPoint(0, 0))
+        setAttribute(Qt::WA_Moved, false);
     QDialog::showEvent(event);
     // The splitter divides only a width it has been given, which the first show gives.
     if (!m_splitterPlaced) {
         m_splitterPlaced = true;
-        SplitterOptionTree->setSizes({kTreeWidth, SplitterOptionTree->width() - kTreeWidth});
+        SplitterOptionTree->setSizes({TreeWidth(), SplitterOptionTree->width() - TreeWidth()});
     }
 }
 
-// The pages' texts may need more room than the smallest size leaves beside a tree of
-// its full width (the font sets how much). Measuring every page costs time, so it
-// waits for the first show, when the pages are laid out; a size restored from the
-// settings is kept.
-void TOptionsForm::WidenToFitThePages()
+// The tree never gets narrower than its page names, and the dialog never narrower
+// than a tree of its full width beside the pages, whatever size the settings bring
+// back (Cancel brings back the size from before the opening). The pages' needs depend
+// on the font; measuring them waits for a show, when they are laid out.
+void TOptionsForm::KeepRoomForTreeAndPages()
 {
-    if (size() != kDefaultSize)
-        return;
+    const int namesWidth = static_cast<const QAbstractItemView*>(OptionTreeTreeView)->sizeHintForColumn(0);
+    OptionTreeTreeView->setMinimumWidth(namesWidth + 2 * OptionTreeTreeView->frameWidth());
     const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
-    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
-    if (wanted <= kDefaultSize.width())
-        return;
-    resize(wanted, kDefaultSize.height());
-    // The dialog placed itself over its owner at the smaller size.
-    if (!testAttribute(Qt::WA_Moved))
-        adjustPosition(parentWidget());
+    const int wanted = TreeWidth() + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
+    setMinimumSize(std::max(wanted, kDefaultSize.width()), kDefaultSize.height());
+}
+
+int TOptionsForm::TreeWidth() const
+{
+    return std::max(kTreeWidth, OptionTreeTreeView->minimumWidth());
 }
 
 void TOptionsForm::BuildControls()

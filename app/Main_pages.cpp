@@ -19,6 +19,7 @@
 
 #include "AdvMemo.h"
 #include "DesktopOpener.h"
+#include "DialogStacking.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "MainFormRules.h"
@@ -87,12 +88,14 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
     OptionsForm = options;
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
+        KeepDialogOverOwner(OptionsForm, this);
         connect(OptionsForm, &TOptionsForm::helpRequested, this, &TMainForm::OpenHelpFile);
         connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
         connect(OptionsForm, &TOptionsForm::storeOptionsRequested, this, &TMainForm::StoreOptions);
         connect(OptionsForm, &TOptionsForm::revertOptionsRequested, this, &TMainForm::RevertOptions);
     }
     if (ProgressForm != nullptr) {
+        KeepDialogOverOwner(ProgressForm, this);
         connect(ProgressForm, &TProgressForm::abortRequested, this, &TMainForm::RequestAbort);
         connect(ProgressForm, &TProgressForm::closeRequested, this, &TMainForm::CloseProgress);
     }

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "AdvMemo.h"
 #include "AppWindows.h"
@@ -572,6 +573,46 @@ private slots:
         QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Could not open ") + help +
                                                    QStringLiteral(": xdg-open could not be started: No such file or "
                                                                   "directory"));
+    }
+
+    // The main window gets a new native window when the preview's web view is first
+    // made, which may happen during a run. A window manager keeps the progress dialog
+    // above the native window it was shown for (the offscreen platform has no window
+    // manager to show it): the dialog is shown anew for the new one, and stays in
+    // front, active and where it stood.
+    void theProgressDialogStaysInFrontWhenTheMainWindowIsRemade()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TProgressForm& progress = *windows.ProgressForm;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BeginPhase(QStringLiteral("Running"), true, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &progress, 30000);
+        const QPoint place = progress.pos();
+
+        struct TShowCount : QObject {
+            int shown = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                shown += event->type() == QEvent::Show ? 1 : 0;
+                return false;
+            }
+        } shows;
+        progress.installEventFilter(&shows);
+        QWindow* native = form.windowHandle();
+        const WId before = form.winId();
+        native->destroy();
+        native->create();
+        native->setVisible(true);
+        QVERIFY(form.winId() != before);
+        QTRY_COMPARE_WITH_TIMEOUT(shows.shown, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &progress, 30000);
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.windowHandle()->transientParent(), form.windowHandle());
+        QCOMPARE(progress.pos(), place);
+        form.CloseProgress();
     }
 
     void aSecondStartIsAnnouncedInTheStatusBar()

@@ -31,3 +31,21 @@ TModifiedPanelUpdate ModifiedPanelUpdate(const QString& currentPanelText, bool m
     update.ClearStatusText = update.PanelText != currentPanelText && !update.PanelText.isEmpty();
     return update;
 }
+
+std::optional<QString> TLinkHoverStatus::Hovered(const QString& address, const QString& statusText)
+{
+    if (!address.isEmpty()) {
+        if (!m_overLink)
+            m_textBefore = statusText;
+        m_overLink = true;
+        m_shownAddress = address;
+        return address;
+    }
+    if (!m_overLink)
+        return std::nullopt;
+    m_overLink = false;
+    // A text set while the pointer was on the link is newer than the one from before.
+    if (statusText != m_shownAddress)
+        return std::nullopt;
+    return m_textBefore;
+}

@@ -1,7 +1,10 @@
 #pragma once
 
 // The main window's rules that need no window: which command buttons a page shows,
-// the window title and the "Modified" status panel.
+// the window title, the "Modified" status panel and the status text while the pointer
+// is over a link of the preview.
+
+#include <optional>
 
 #include <QString>
 
@@ -52,3 +55,21 @@ struct TModifiedPanelUpdate {
     bool ClearStatusText = false;
 };
 TModifiedPanelUpdate ModifiedPanelUpdate(const QString& currentPanelText, bool modified);
+
+// The status text while the pointer moves over the preview's links: a link shows its
+// address, and leaving it brings back the text from before. The preview also reports
+// "no link" when it had none, after every page it loads, which must not blank the
+// status a run has just set.
+class TLinkHoverStatus
+{
+public:
+    // The text the status panel is to show now that the preview reports the address
+    // under the pointer (empty: no link), given the panel's text; nothing when the
+    // panel keeps its text.
+    std::optional<QString> Hovered(const QString& address, const QString& statusText);
+
+private:
+    bool m_overLink = false;
+    QString m_shownAddress;
+    QString m_textBefore;
+};

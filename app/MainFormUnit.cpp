@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "AdvMemo.h"
+#include "DesktopOpener.h"
 #include "FormControls.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
@@ -63,6 +64,7 @@ TMainForm::TMainForm(QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    SetFailedOpenReport({});
     // The log's echo lives on the options dialog, which may already be gone; the log
     // itself writes its end banner when it is destroyed after this body.
     OperationsLog.DetachEcho();

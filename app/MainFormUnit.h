@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "IniStore.h"
+#include "MainFormRules.h"
 #include "Main_python.h"
 #include "ResultReview.h"
 #include "ProjectStore.h"
@@ -47,6 +48,7 @@ class TAdvMemoFindDialog;
 class TAdvMemoFindReplaceDialog;
 class TOneInstance;
 class TOptionsForm;
+class TLinkColumnFitter;
 class TOutputBrowser;
 class TProgressForm;
 class TQzOptionsTree_Connector;
@@ -329,6 +331,7 @@ public:
     // is none.
     void OpenHelpFile();
     void OpenDocument(const QString& address);
+    void ReportFailedOpen(const QString& message);
     void ShowOptions();
     void ShowOptionsPage(QWidget* optionsPage);
 
@@ -633,6 +636,8 @@ private:
     QUrl m_browserAddress;
     TOutputBrowser* m_outputBrowser = nullptr;
     bool m_outputBrowserUnavailable = false;
+    TLinkHoverStatus m_linkHoverStatus;
+    TLinkColumnFitter* m_linkColumnFitter = nullptr;
 };
 
 // Milliseconds of the steady clock.

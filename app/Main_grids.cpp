@@ -10,7 +10,9 @@
 
 #include "AdvMemo.h"
 #include "ClickSound.h"
+#include "DesktopOpener.h"
 #include "FormControls.h"
+#include "LinkColumnFit.h"
 #include "Kvutils_commandparse.h"
 #include "MainFormUnit.h"
 #include "PreviewNavigation.h"
@@ -47,8 +49,9 @@ void TMainForm::SetUpReviewGrids()
 {
     SetUpParsedInputGrid(NextGrid_ParsedInput);
     SetUpResultGrid(NextGrid_Results);
+    m_linkColumnFitter = new TLinkColumnFitter(NextGrid_Results, ResultColumnUrl);
     acWavPlayerClick = Named(new TClickSound(this), "acWavPlayerClick");
-    OpenResultAddress = [](const QString& address) { ShellOpen(Std(address)); };
+    OpenResultAddress = [](const QString& address) { OpenOnDesktop(address); };
 }
 
 void TMainForm::ConnectReviewHandlers()
@@ -108,6 +111,7 @@ void TMainForm::RefillResultGrid()
     }
     NextGrid_Results->setUpdatesEnabled(false);
     m_resultRows = SetResultGridRows(NextGrid_Results, ResultReview.GridRows(ScoreThreshold()));
+    m_linkColumnFitter->FitAfterFill();
     NextGrid_Results->setUpdatesEnabled(true);
     m_resultGridCurrent = true;
     if (SelectedResultRow >= static_cast<int>(m_resultRows.size()))

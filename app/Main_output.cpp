@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "AdvMemo.h"
+#include "DesktopOpener.h"
 #include "FormControls.h"
 #include "FormatConverters.h"
 #include "Kvutils_commandparse.h"
@@ -150,7 +151,7 @@ namespace {
 
 void OpenWithDesktop(const QUrl& address)
 {
-    ShellOpen(address.toString(QUrl::FullyEncoded).toStdString());
+    OpenOnDesktop(address.toString(QUrl::FullyEncoded));
 }
 
 } // namespace

@@ -18,10 +18,13 @@
 #include <QUrl>
 
 #include "AdvMemo.h"
+#include "DesktopOpener.h"
+#include "DialogStacking.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "MainFormRules.h"
 #include "MemoFindDialogs.h"
+#include "MessageBoxes.h"
 #include "OptionsFormUnit.h"
 #include "PreviewNavigation.h"
 #include "ProgressFormUnit.h"
@@ -47,6 +50,7 @@ QString TMainForm::ForumAddress()
 
 void TMainForm::ConnectHandlers()
 {
+    SetFailedOpenReport([this](const QString& message) { ReportFailedOpen(message); });
     ConnectFileMenu();
     connect(ExitItem, &QAction::triggered, this, &TMainForm::ExitItemClick);
     connect(OptionsandPreferencesItem, &QAction::triggered, this, &TMainForm::OptionsandPreferencesItemClick);
@@ -84,12 +88,14 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
     OptionsForm = options;
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
+        KeepDialogOverOwner(OptionsForm, this);
         connect(OptionsForm, &TOptionsForm::helpRequested, this, &TMainForm::OpenHelpFile);
         connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
         connect(OptionsForm, &TOptionsForm::storeOptionsRequested, this, &TMainForm::StoreOptions);
         connect(OptionsForm, &TOptionsForm::revertOptionsRequested, this, &TMainForm::RevertOptions);
     }
     if (ProgressForm != nullptr) {
+        KeepDialogOverOwner(ProgressForm, this);
         connect(ProgressForm, &TProgressForm::abortRequested, this, &TMainForm::RequestAbort);
         connect(ProgressForm, &TProgressForm::closeRequested, this, &TMainForm::CloseProgress);
     }
@@ -236,17 +242,28 @@ void TMainForm::OpenHelpFile()
         SetStatus(QStringLiteral("The help file ") + helpFile + QStringLiteral(" was not found."));
         return;
     }
-    ShellOpen(helpFile.toStdString());
+    OpenOnDesktop(helpFile);
+}
+
+// What the desktop's opener could not open, and why: in the status line and the log,
+// and in a message over a dialog that may hide the status line.
+void TMainForm::ReportFailedOpen(const QString& message)
+{
+    SetStatus(message);
+    LogMessage(message);
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog != nullptr && dialog != this)
+        ShowPlainMessage(dialog, ProductName, message);
 }
 
 void TMainForm::OpenDocument(const QString& address)
 {
     if (QFileInfo(address).isAbsolute()) {
-        ShellOpen(address.toStdString());
+        OpenOnDesktop(address);
         return;
     }
     if (MayOpenOutside(QUrl(address)))
-        ShellOpen(address.toStdString());
+        OpenOnDesktop(address);
 }
 
 void TMainForm::ShowOptions()
@@ -381,5 +398,6 @@ void TMainForm::VisitForumItemClick()
 
 void TMainForm::EmbeddedWB_OutputStatusTextChange(const QString& text)
 {
-    SetStatus(text);
+    if (const std::optional<QString> shown = m_linkHoverStatus.Hovered(text, StatusPanelText->text()))
+        SetStatus(*shown);
 }

@@ -15,12 +15,14 @@ using Tstrvpmap = std::map<std::string, int>;
 // The tool's "id" field, or its label when it has none, lower-cased (ASCII).
 std::string ScriptIdOfToolFields(const TKvFileTool& tool);
 
-// Every script id with the first tool in catalogue order that carries it. Later tools
-// with an id already taken are named in duplicates (one text per tool, for the log).
+// Every script id with the tool that entries with that id name: of the tools that
+// carry it, the last in catalogue order that is not switched off (the last of all
+// when every one is). The other tools are named in duplicates (one text per tool,
+// for the log).
 Tstrvpmap BuildScriptIdIndex(const TKvFileToolManager& catalogue, std::vector<std::string>* duplicates = nullptr);
 
-// The tool an entry's id names: the first in catalogue order whose script id equals
-// the id without regard to ASCII case; nullptr when there is none.
+// The tool an entry's id names by the rule above, the id compared without regard to
+// ASCII case; nullptr when there is none.
 TKvFileTool* FindScriptTool(const TKvFileToolManager& catalogue, const std::string& id);
 
 // One tool as the script picker lists it.
@@ -31,7 +33,7 @@ struct ScriptTreeEntry {
     int toolIndex = -1;
 };
 
-// The tools that serve a kind (its name occurs in "type"), are not switched off
-// ("enabled" is not "false") and hold their id first, in catalogue order.
-std::vector<ScriptTreeEntry> ScriptTreeEntriesForKind(const TKvFileToolManager& catalogue, int kind,
-                                                      std::vector<std::string>* duplicates = nullptr);
+// The tools that serve a kind (its name occurs in "type") and are not switched off
+// ("enabled" is not "false"), in catalogue order; of such tools with one id only the
+// last is listed.
+std::vector<ScriptTreeEntry> ScriptTreeEntriesForKind(const TKvFileToolManager& catalogue, int kind);

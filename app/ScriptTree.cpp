@@ -73,12 +73,11 @@ QTreeWidgetItem* AddScriptTreeNode(const std::string& path, const std::string& l
     return node;
 }
 
-void FillScriptTree(const TKvFileToolManager& catalogue, int kind, QTreeWidget* picker, Tstrvpmap& idMap,
-                    std::vector<std::string>* duplicates)
+void FillScriptTree(const TKvFileToolManager& catalogue, int kind, QTreeWidget* picker, Tstrvpmap& idMap)
 {
     picker->clear();
     idMap.clear();
-    for (const ScriptTreeEntry& entry : ScriptTreeEntriesForKind(catalogue, kind, duplicates)) {
+    for (const ScriptTreeEntry& entry : ScriptTreeEntriesForKind(catalogue, kind)) {
         QTreeWidgetItem* node = AddScriptTreeNode(entry.path, entry.label, picker);
         node->setData(0, kDataRole, entry.toolIndex);
         idMap[entry.id] = entry.toolIndex;

@@ -15,10 +15,9 @@ class QTreeWidgetItem;
 int NodeData(const QTreeWidgetItem* node);
 
 // Rebuilds the picker's tree and the id map for a kind from the catalogue (which the
-// caller has rescanned). Tools whose id an earlier tool holds are left out and named
-// in duplicates.
-void FillScriptTree(const TKvFileToolManager& catalogue, int kind, QTreeWidget* picker, Tstrvpmap& idMap,
-                    std::vector<std::string>* duplicates = nullptr);
+// caller has rescanned). Of the listed tools with one id, the last takes the map's
+// entry and the others are left out (the catalogue's scan logs them).
+void FillScriptTree(const TKvFileToolManager& catalogue, int kind, QTreeWidget* picker, Tstrvpmap& idMap);
 
 QTreeWidgetItem* AddScriptTreeNode(const std::string& path, const std::string& label, QTreeWidget* picker);
 // The deepest folder node of the '.'-separated path, created where missing; nullptr for

@@ -1,5 +1,6 @@
 #include "SearchCache.h"
 
+#include "DesktopOpener.h"
 #include "Kvutils_commandparse.h"
 #include "Tfieldfile.h"
 
@@ -36,5 +37,5 @@ void ClearCache(const QString& cacheFolder)
 
 void BrowseCache(const QString& cacheFolder)
 {
-    ShellOpen(cacheFolder.toStdString());
+    OpenOnDesktop(cacheFolder);
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DesktopOpener.h"
 #include "FormControls.h"
 #include "Kvutils_commandparse.h"
 #include "LongLineTextEdit.h"
@@ -37,7 +38,7 @@ QPushButton* NewPageButton(const char* name, const QString& caption, const QStri
 
 } // namespace
 
-void (*TUpdateNoticeDialog::OpenPage)(const std::string& address) = ShellOpen;
+void (*TUpdateNoticeDialog::OpenPage)(const std::string& address) = OpenOnDesktop;
 
 TUpdateNoticeDialog::TUpdateNoticeDialog(const QString& webPage, const QString& updaterWebPage, const QString& title,
                                          const QString& message, const QString& whatsNew, QWidget* parent)

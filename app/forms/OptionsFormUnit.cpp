@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -44,11 +45,14 @@ const char* const kCacheHelpText =
     "search engines may throttle your connection and blacklist you).\r\n\r\n"
     "Recommended values: 1440 (1 day), or 10080 (1 week)";
 
+// %1: the linked Python library ("libpython3.11"). No Python comes with the program
+// on Linux: the system's serves unless a Python is placed in Tools/Python3.
 const char* const kPythonHelpHtml =
     "Morvanta uses the free <b>Python</b> programming language as the engine that powers its default scripts.<br/> "
     "<br/> "
-    "By default, it will use a minimal Python 3 distribution that comes included with the program and is installed in the "
-    "MVQ Tools/Python3 subdirectory (which does not affect the rest of your system).<br/> "
+    "By default, it will use a minimal Python 3 distribution installed in the MVQ Tools/Python3 subdirectory when "
+    "there is one (which does not affect the rest of your system), and otherwise the Python 3 of your system, "
+    "which comes with the distribution's python3 and %1 packages.<br/> "
     "<br/> "
     "However, if you have a standalone Python 3 installation on your computer that you would prefer to use, "
     "you may also configure the program to work with that distribution instead, by changing the settings above.<br/> "
@@ -108,32 +112,35 @@ TOptionsForm::TOptionsForm(QWidget* parent)
 
 void TOptionsForm::showEvent(QShowEvent* event)
 {
-    if (!m_splitterPlaced)
-        WidenToFitThePages();
+    KeepRoomForTreeAndPages();
+    // The place of a dialog that was never shown is 0,0, which is what its placement
+    // saves: the dialog opens over its owner instead of in the screen's corner.
+    if (!event->spontaneous() && geometry().topLeft() == QPoint(0, 0))
+        setAttribute(Qt::WA_Moved, false);
     QDialog::showEvent(event);
     // The splitter divides only a width it has been given, which the first show gives.
     if (!m_splitterPlaced) {
         m_splitterPlaced = true;
-        SplitterOptionTree->setSizes({kTreeWidth, SplitterOptionTree->width() - kTreeWidth});
+        SplitterOptionTree->setSizes({TreeWidth(), SplitterOptionTree->width() - TreeWidth()});
     }
 }
 
-// The pages' texts may need more room than the smallest size leaves beside a tree of
-// its full width (the font sets how much). Measuring every page costs time, so it
-// waits for the first show, when the pages are laid out; a size restored from the
-// settings is kept.
-void TOptionsForm::WidenToFitThePages()
+// The tree never gets narrower than its page names, and the dialog never narrower
+// than a tree of its full width beside the pages, whatever size the settings bring
+// back (Cancel brings back the size from before the opening). The pages' needs depend
+// on the font; measuring them waits for a show, when they are laid out.
+void TOptionsForm::KeepRoomForTreeAndPages()
 {
-    if (size() != kDefaultSize)
-        return;
+    const int namesWidth = static_cast<const QAbstractItemView*>(OptionTreeTreeView)->sizeHintForColumn(0);
+    OptionTreeTreeView->setMinimumWidth(namesWidth + 2 * OptionTreeTreeView->frameWidth());
     const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
-    const int wanted = kTreeWidth + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
-    if (wanted <= kDefaultSize.width())
-        return;
-    resize(wanted, kDefaultSize.height());
-    // The dialog placed itself over its owner at the smaller size.
-    if (!testAttribute(Qt::WA_Moved))
-        adjustPosition(parentWidget());
+    const int wanted = TreeWidth() + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
+    setMinimumSize(std::max(wanted, kDefaultSize.width()), kDefaultSize.height());
+}
+
+int TOptionsForm::TreeWidth() const
+{
+    return std::max(kTreeWidth, OptionTreeTreeView->minimumWidth());
 }
 
 void TOptionsForm::BuildControls()
@@ -325,7 +332,10 @@ QWidget* TOptionsForm::BuildScriptingPage()
     python->addLayout(pathRow);
     python->addWidget(ButtonAutoDetectPythonPath, 0, Qt::AlignLeft);
 
-    LabelPythonHelp = Named(new QLabel(QString::fromUtf8(kPythonHelpHtml), page), "LabelPythonHelp");
+    LabelPythonHelp = Named(new QLabel(QString::fromUtf8(kPythonHelpHtml)
+                                           .arg(QStringLiteral("lib") + QString::fromStdString(PythonLibFolderName())),
+                                       page),
+                            "LabelPythonHelp");
     LabelPythonHelp->setTextFormat(Qt::RichText);
     LabelPythonHelp->setWordWrap(true);
 

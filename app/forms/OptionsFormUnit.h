@@ -162,7 +162,9 @@ private:
 
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
-    void WidenToFitThePages();
+    void KeepRoomForTreeAndPages();
+    // The tree's full width: its resource width, or what its page names need.
+    int TreeWidth() const;
     static constexpr QSize kDefaultSize{640, 480};
     bool m_splitterPlaced = false;
 };

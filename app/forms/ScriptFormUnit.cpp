@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "DesktopOpener.h"
 #include "FormControls.h"
 #include "Kvutils_commandparse.h"
 #include "ScriptIds.h"
@@ -47,7 +48,7 @@ TScriptForm::TScriptForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("ScriptForm"));
     setWindowTitle(QStringLiteral("Script Entry"));
-    OpenLink = [](const std::string& target) { ShellOpen(target); };
+    OpenLink = [](const std::string& target) { OpenOnDesktop(target); };
     BuildControls();
     setFixedSize(634, 455);
 }

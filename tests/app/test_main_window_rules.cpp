@@ -169,3 +169,34 @@ TEST(MainHelpTexts, EveryStepHasItsTextAndPointSizesReachTheLabel)
     EXPECT_EQ(HelpTextForLabel(QStringLiteral("<FONT size=\"10\">Hi</FONT> <b>x</b>")),
               QStringLiteral("<span style=\"font-size:10pt\">Hi</span> <b>x</b>"));
 }
+
+// What the status panel shows as the preview reports links under the pointer: each
+// step is the address reported (empty: none) and the panel's text at that moment.
+TEST(LinkHoverStatus, LinksShowTheirAddressAndLeavingRestoresTheText)
+{
+    struct Step {
+        QString address;
+        QString statusText;
+        std::optional<QString> shown;
+    };
+    const QString before = QStringLiteral("Finished: Processing");
+    const QString a = QStringLiteral("https://a.example/");
+    const QString b = QStringLiteral("https://b.example/");
+    const std::vector<std::vector<Step>> sequences = {
+        // A page load reports "no link" with nothing hovered: the status stays.
+        {{QString(), before, std::nullopt}, {QString(), before, std::nullopt}},
+        // Over a link and off it again, over two links in a row.
+        {{a, before, a}, {b, a, b}, {QString(), b, before}, {QString(), before, std::nullopt}},
+        // A text set while over the link is newer: leaving keeps it.
+        {{a, before, a}, {QString(), QStringLiteral("Saved x"), std::nullopt}, {b, QStringLiteral("Saved x"), b},
+         {QString(), b, QStringLiteral("Saved x")}},
+    };
+    for (size_t i = 0; i < sequences.size(); ++i) {
+        TLinkHoverStatus hover;
+        for (size_t step = 0; step < sequences[i].size(); ++step) {
+            SCOPED_TRACE("sequence " + std::to_string(i) + ", step " + std::to_string(step));
+            const Step& s = sequences[i][step];
+            EXPECT_EQ(hover.Hovered(s.address, s.statusText), s.shown);
+        }
+    }
+}

@@ -39,7 +39,7 @@ TEST_F(ScriptIds, OneKeyForStoringAndFinding)
     const struct {
         const char* id;
         int toolIndex;
-    } cases[] = {{"websearch", 0}, {"WebSearch", 0}, {"no id tool", 1}, {"dup", 2}, {"DUP", 2}, {"missing", -1}};
+    } cases[] = {{"websearch", 0}, {"WebSearch", 0}, {"no id tool", 1}, {"dup", 4}, {"DUP", 4}, {"missing", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const TKvFileTool* tool = FindScriptTool(catalogue, c.id);
@@ -50,14 +50,38 @@ TEST_F(ScriptIds, OneKeyForStoringAndFinding)
     }
 }
 
-TEST_F(ScriptIds, FirstToolWithAnIdWinsAndTheSecondIsNamed)
+// A copy of a tool placed after it takes its id over, in the picker and in the run,
+// unless the copy is switched off; the tools that lose their id are named for the log.
+TEST(ScriptIdsShared, ALaterToolTakesTheIdOverUnlessSwitchedOff)
 {
+    TempFolder temp;
+    temp.write("c.tool", "@id=pair\n@label=Old pair\n@type=search\n@enabled=false\n"
+                         "@\n@id=pair\n@label=New pair\n@type=search\n"
+                         "@\n@id=keep\n@label=Keep\n@type=search\n"
+                         "@\n@id=keep\n@label=Keep off\n@type=search\n@enabled=FALSE\n"
+                         "@\n@id=both\n@label=Both one\n@type=search\n"
+                         "@\n@id=BOTH\n@label=Both two\n@type=search\n"
+                         "@\n@id=gone\n@label=Gone one\n@type=search\n@enabled=false\n"
+                         "@\n@id=gone\n@label=Gone two\n@type=search\n@enabled=false\n");
+    TKvFileToolManager catalogue;
+    LoadCatalogue(catalogue, temp);
+    ASSERT_EQ(catalogue.ToolList.size(), 8u);
+
     std::vector<std::string> duplicates;
     const Tstrvpmap index = BuildScriptIdIndex(catalogue, &duplicates);
-    EXPECT_EQ(index.at("dup"), 2);
-    ASSERT_EQ(duplicates.size(), 1u);
-    EXPECT_NE(duplicates[0].find("Script id 'dup' of tool 'Second dup'"), std::string::npos) << duplicates[0];
-    EXPECT_NE(duplicates[0].find("already used by tool 'First dup'"), std::string::npos) << duplicates[0];
+    EXPECT_EQ(index, Tstrvpmap({{"both", 5}, {"gone", 7}, {"keep", 2}, {"pair", 1}}));
+    for (const auto& [id, toolIndex] : index)
+        EXPECT_EQ(FindScriptTool(catalogue, id), catalogue.ToolList[toolIndex].get()) << id;
+
+    std::vector<std::string> listed;
+    for (const ScriptTreeEntry& entry : ScriptTreeEntriesForKind(catalogue, ScriptKindSearch))
+        listed.push_back(entry.label + "=" + std::to_string(entry.toolIndex));
+    EXPECT_EQ(listed, std::vector<std::string>({"New pair=1", "Keep=2", "Both two=5"}));
+
+    ASSERT_EQ(duplicates.size(), 4u);
+    EXPECT_NE(duplicates[0].find("Script id 'pair' of tool 'Old pair' ("), std::string::npos) << duplicates[0];
+    EXPECT_NE(duplicates[0].find("is also used by tool 'New pair' ("), std::string::npos) << duplicates[0];
+    EXPECT_NE(duplicates[0].find("c.tool"), std::string::npos) << duplicates[0];
 }
 
 TEST_F(ScriptIds, TreeEntriesPerKind)
@@ -67,9 +91,9 @@ TEST_F(ScriptIds, TreeEntriesPerKind)
         std::vector<std::string> labels;
     } cases[] = {
         {ScriptKindPreprocess, {"No Id Tool"}},
-        {ScriptKindSearch, {"Plain search", "No Id Tool"}},
+        {ScriptKindSearch, {"Plain search", "No Id Tool", "Second dup"}},
         {ScriptKindPostprocess, {}},
-        {ScriptKindOutput, {"First dup"}},
+        {ScriptKindOutput, {"Second dup"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);

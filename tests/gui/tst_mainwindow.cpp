@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "MainFormUnit.h"
 #include "PageHelpLabel.h"
 #include "MemoFindDialogs.h"
+#include "MessageBoxes.h"
 #include "OneInstance.h"
 #include "OperationsLogView.h"
 #include "Kvutils_win_mini.h"
@@ -544,6 +546,96 @@ private slots:
         form.SetStatus(QStringLiteral("later"));
         form.LogMessage(QStringLiteral("a line after the close"));
         QCOMPARE(form.StatusPanelText->text(), QStringLiteral("later"));
+    }
+
+    // The desktop's opener says why it failed on its error output only. The status
+    // line tells the user, and over a dialog a message does too; the window never
+    // waits for the opener.
+    void failedOpensAreToldWithTheOpenersReason()
+    {
+        TempFolder program;
+        TempFolder bin;
+        TempFolder cache;
+        program.write("Morvanta.html", "<p>help</p>");
+        const std::string opener =
+            bin.write("xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+        QVERIFY(QFile::setPermissions(QString::fromStdString(opener), QFile::ReadOwner | QFile::ExeOwner));
+        ScopedEnvironment environment;
+        environment.set("PATH", bin.path() + ":/usr/bin:/bin");
+        OverrideProgramFolderForTesting(program.path());
+        const auto resetProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+
+        const QString help = QString::fromStdString(program.path()) + QStringLiteral("Morvanta.html");
+        form.HelpContentsItem->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(form.StatusPanelText->text(),
+                                  QStringLiteral("Could not open ") + help +
+                                      QStringLiteral(": xdg-open: no method available for opening '") + help +
+                                      QStringLiteral("'"),
+                                  30000);
+
+        // The options dialog hides the status line: its "Browse" is answered by a message.
+        const QString cacheFolder = QString::fromStdString(cache.path());
+        windows.OptionsForm->SetCacheFolder(cacheFolder);
+        QStringList told;
+        QTimer::singleShot(0, windows.OptionsForm, [&] {
+            SetNextAnswerForTesting(QMessageBox::Ok);
+            QTest::mouseClick(windows.OptionsForm->ButtonBrowseCache, Qt::LeftButton);
+            (void)QTest::qWaitFor([&] { return !(told = TakeAnsweredMessagesForTesting()).isEmpty(); }, 30000);
+            windows.OptionsForm->done(QDialog::Rejected);
+        });
+        windows.OptionsForm->RefreshAndShowModal();
+        QCOMPARE(told, QStringList{QStringLiteral("Could not open ") + cacheFolder +
+                                   QStringLiteral(": xdg-open: no method available for opening '") + cacheFolder +
+                                   QStringLiteral("'")});
+
+        // Without an opener at all it is told at once.
+        environment.set("PATH", bin.path() + "none");
+        form.HelpContentsItem->trigger();
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("Could not open ") + help +
+                                                   QStringLiteral(": xdg-open could not be started: No such file or "
+                                                                  "directory"));
+    }
+
+    // The main window gets a new native window when the preview's web view is first
+    // made, which may happen during a run. A window manager keeps the progress dialog
+    // above the native window it was shown for (the offscreen platform has no window
+    // manager to show it): the dialog is shown anew for the new one, and stays in
+    // front, active and where it stood.
+    void theProgressDialogStaysInFrontWhenTheMainWindowIsRemade()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TProgressForm& progress = *windows.ProgressForm;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.BeginPhase(QStringLiteral("Running"), true, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &progress, 30000);
+        const QPoint place = progress.pos();
+
+        struct TShowCount : QObject {
+            int shown = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                shown += event->type() == QEvent::Show ? 1 : 0;
+                return false;
+            }
+        } shows;
+        progress.installEventFilter(&shows);
+        QWindow* native = form.windowHandle();
+        const WId before = form.winId();
+        native->destroy();
+        native->create();
+        native->setVisible(true);
+        QVERIFY(form.winId() != before);
+        QTRY_COMPARE_WITH_TIMEOUT(shows.shown, 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), &progress, 30000);
+        QVERIFY(progress.isVisible());
+        QCOMPARE(progress.windowHandle()->transientParent(), form.windowHandle());
+        QCOMPARE(progress.pos(), place);
+        form.CloseProgress();
     }
 
     void aSecondStartIsAnnouncedInTheStatusBar()

@@ -19,6 +19,7 @@
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
 #include "QzOptionsTreeUnit.h"
+#include "SavedProperties.h"
 #include "TempFolder.h"
 #include "Tkvtlog.h"
 
@@ -218,6 +219,37 @@ private slots:
         QVERIFY(main.scoreColumnShown);
     }
 
+    // A dialog that was never shown saves its place as 0,0, and Cancel brings back
+    // what the settings held at the opening: such a place opens the dialog over its
+    // owner, and every opening shows the tree's page names whole.
+    void opensOverItsOwnerWithWholePageNames()
+    {
+        QWidget owner;
+        owner.setGeometry(50, 40, 720, 540);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        TOptionsForm form(&owner);
+        FakeMainWindow main(form);
+        const TFormPlacement neverShown = MakeFormPlacement(TShowState::Normal, 0, 0, 640, 480);
+        for (int opening = 1; opening <= 2; ++opening) {
+            ApplyFormPlacement(&form, neverShown, TPlacementKind::PositionSizeState);
+            QRect shownAt;
+            int treeRoom = 0;
+            int namesNeed = 0;
+            main.ShowOptions([&] {
+                shownAt = form.geometry();
+                treeRoom = form.OptionTreeTreeView->viewport()->width();
+                namesNeed = static_cast<const QAbstractItemView*>(form.OptionTreeTreeView)->sizeHintForColumn(0);
+                QTest::mouseClick(form.ButtonCancel, Qt::LeftButton);
+            });
+            const QPoint offCentre = shownAt.center() - owner.geometry().center();
+            QVERIFY2(offCentre.manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("opening %1 at %2,%3").arg(opening).arg(shownAt.x()).arg(shownAt.y())));
+            QVERIFY2(treeRoom >= namesNeed,
+                     qPrintable(QStringLiteral("opening %1: %2 < %3").arg(opening).arg(treeRoom).arg(namesNeed)));
+        }
+    }
+
     void helpAsksTheMainWindow()
     {
         TOptionsForm form;
@@ -246,11 +278,15 @@ private slots:
             texts << form.LabelPythonExePath->text();
         }
         const QString all = texts.join(QLatin1Char('\n'));
+        // No Python comes with the program on Linux: the help names the packages that
+        // bring the system's.
         for (const char* wrong : {"Python.exe", "python.exe", "Python 2", "Python2", "DLL", "dll", "Windows", ".exe",
-                                  "70560", "2.7"})
+                                  "70560", "2.7", "included with the program"})
             QVERIFY2(!all.contains(QLatin1String(wrong)), wrong);
         QVERIFY(all.contains(QStringLiteral("1440 (1 day), or 10080 (1 week)")));
         QVERIFY(all.contains(QStringLiteral("Tools/Python3")));
+        QVERIFY(all.contains(QStringLiteral("python3 and lib") + QString::fromStdString(PythonLibFolderName()) +
+                             QStringLiteral(" packages")));
     }
 
     void pythonPathLabelFollowsTheMode_data()

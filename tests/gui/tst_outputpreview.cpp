@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QWebEngineScript>
 #include <QTabWidget>
 #include <QWebEngineSettings>
@@ -282,6 +283,29 @@ private slots:
         page->runJavaScript(QStringLiteral("document.getElementById('web').click()"), QWebEngineScript::ApplicationWorld);
         QTRY_COMPARE(openedOutside.size(), 1);
         QCOMPARE(openedOutside.first(), QUrl(QStringLiteral("http://127.0.0.1:9/clicked")));
+    }
+
+    // Under a pointer the page reports "no link" after each load (the offscreen test
+    // platform has no pointer, so the test sends it). It lands after the run's last
+    // status, which must still read. A link hovered shows its address until the
+    // pointer leaves it.
+    void aLoadedPageLeavesTheStatusAsTheRunSetIt()
+    {
+        TShownOnInput shown;
+        shown.VisitThePreview();
+        QWebEnginePage* page = shown.Page();
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        bool success = true;
+        shown.form.ShowOutput(QStringLiteral("<p>done</p>"), QStringLiteral("HTML"), success);
+        shown.form.SetStatus(QStringLiteral("Finished: Processing"));
+        QVERIFY(WaitForLoad(page, loaded));
+        emit page->linkHovered(QString());
+        QCOMPARE(shown.form.StatusPanelText->text(), QStringLiteral("Finished: Processing"));
+
+        emit page->linkHovered(QStringLiteral("https://example.com/a"));
+        QCOMPARE(shown.form.StatusPanelText->text(), QStringLiteral("https://example.com/a"));
+        emit page->linkHovered(QString());
+        QCOMPARE(shown.form.StatusPanelText->text(), QStringLiteral("Finished: Processing"));
     }
 
     // The rule the view asks for every address, as a table.

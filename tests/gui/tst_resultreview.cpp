@@ -77,6 +77,36 @@ private slots:
         QCOMPARE(GridColumnByName(form.NextGrid_Results, "NxHtmlColumn_ResultExcerpt"), int(ResultColumnExcerpt));
     }
 
+    // The "Link URL" column takes the room its addresses need where there is room, and
+    // keeps a width the user set until the next fill.
+    void theLinkColumnShowsWholeAddressesWhenThereIsRoom()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QTreeWidget* grid = form.NextGrid_Results;
+        form.resize(1500, 700);
+        form.ShowMainPage(form.TabSheetResultGrid, false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int defaultWidth = grid->columnWidth(ResultColumnUrl);
+        const QString address = QStringLiteral("https://www.example.org/search?q=") + QString(40, QLatin1Char('x'));
+        form.FillResultGrid(QStringLiteral("label=A|||linktitle=t|||url=") + address);
+        QVERIFY(grid->columnWidth(ResultColumnUrl) > defaultWidth);
+        QVERIFY(grid->columnWidth(ResultColumnUrl) >= grid->fontMetrics().horizontalAdvance(address));
+
+        // Little room: the default width; more room again: the whole address.
+        form.resize(700, 700);
+        QTRY_COMPARE(grid->columnWidth(ResultColumnUrl), defaultWidth);
+        form.resize(1500, 700);
+        QTRY_VERIFY(grid->columnWidth(ResultColumnUrl) >= grid->fontMetrics().horizontalAdvance(address));
+
+        grid->setColumnWidth(ResultColumnUrl, 120);
+        const int viewportWidth = grid->viewport()->width();
+        form.resize(1300, 700);
+        QTRY_VERIFY(grid->viewport()->width() != viewportWidth);
+        QCOMPARE(grid->columnWidth(ResultColumnUrl), 120);
+    }
+
     void columnOptionsShowAndHideRealColumns()
     {
         TAppWindows windows;

@@ -138,15 +138,14 @@ private slots:
 
         QTreeWidget picker;
         Tstrvpmap idMap = {{"stale", 9}};
-        std::vector<std::string> duplicates;
-        FillScriptTree(catalogue, ScriptKindSearch, &picker, idMap, &duplicates);
-        QCOMPARE(TreeTexts(picker), QStringList({"Alpha=2", "Web=-1", "Web.Deep=-1", "Web.Deep.Zed=3", "Web.News=-1",
-                                                 "Web.News.News=1", "Web.Plain=0"}));
-        QCOMPARE(idMap, Tstrvpmap({{"alpha", 2}, {"news", 1}, {"plain", 0}, {"z", 3}}));
-        QCOMPARE(duplicates.size(), size_t(1));
+        FillScriptTree(catalogue, ScriptKindSearch, &picker, idMap);
+        // "Dup" comes later with the id of "Plain" and takes it over.
+        QCOMPARE(TreeTexts(picker), QStringList({"Alpha=2", "Dup=5", "Web=-1", "Web.Deep=-1", "Web.Deep.Zed=3",
+                                                 "Web.News=-1", "Web.News.News=1"}));
+        QCOMPARE(idMap, Tstrvpmap({{"alpha", 2}, {"news", 1}, {"plain", 5}, {"z", 3}}));
 
         QCOMPARE(FindScriptTreeNode("news", idMap, &picker)->text(0), QString("News"));
-        QCOMPARE(FindScriptTreeNode("PLAIN", idMap, &picker)->text(0), QString("Plain"));
+        QCOMPARE(FindScriptTreeNode("PLAIN", idMap, &picker)->text(0), QString("Dup"));
         QVERIFY(FindScriptTreeNode("off", idMap, &picker) == nullptr);
         QCOMPARE(ScriptIdOfTool(idMap, 3), std::string("z"));
         QCOMPARE(ScriptIdOfTool(idMap, 4), std::string());

@@ -1,5 +1,7 @@
 #include "MainFormRules.h"
 
+#include <algorithm>
+
 TMainButtonVisibility MainButtonVisibility(const QString& activePage, const QString& activeOutputTab,
                                            bool showTestButton)
 {
@@ -30,6 +32,23 @@ TModifiedPanelUpdate ModifiedPanelUpdate(const QString& currentPanelText, bool m
     update.PanelText = modified ? QStringLiteral("Modified") : QString();
     update.ClearStatusText = update.PanelText != currentPanelText && !update.PanelText.isEmpty();
     return update;
+}
+
+QString StatusPanelShownText(const QString& text)
+{
+    qsizetype end = std::min(text.size(), StatusPanelMaxCharacters);
+    // Never half of a character that needs two UTF-16 units.
+    if (end < text.size() && end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    QString shown = text.left(end);
+    for (QChar& c : shown) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    if (end < text.size())
+        shown += QChar(0x2026);
+    return shown;
 }
 
 std::optional<QString> TLinkHoverStatus::Hovered(const QString& address, const QString& statusText)

@@ -56,6 +56,13 @@ struct TModifiedPanelUpdate {
 };
 TModifiedPanelUpdate ModifiedPanelUpdate(const QString& currentPanelText, bool modified);
 
+// What the status panel shows of a status text: one line of at most
+// StatusPanelMaxCharacters. A hovered address or a script's message can be megabytes
+// long or hold line breaks; laid out whole it would stall the window and grow the
+// status bar.
+constexpr qsizetype StatusPanelMaxCharacters = 1000;
+QString StatusPanelShownText(const QString& text);
+
 // The status text while the pointer moves over the preview's links: a link shows its
 // address, and leaving it brings back the text from before. The preview also reports
 // "no link" when it had none, after every page it loads, which must not blank the

@@ -92,6 +92,9 @@ void TMainForm::BuildWindow()
     // Status texts carry addresses and titles from the web: never read as rich text.
     StatusPanelText->setTextFormat(Qt::PlainText);
     StatusPanelModified->setTextFormat(Qt::PlainText);
+    // The text panel takes the bar's room without asking for more: a long text is cut
+    // where the bar ends instead of widening the window.
+    StatusPanelText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusPanelModified->setFixedWidth(ModifiedPanelWidth);
     StatusPanelModified->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     StatusBarPro->addPermanentWidget(StatusPanelText, 1);

@@ -636,6 +636,8 @@ private:
     QUrl m_browserAddress;
     TOutputBrowser* m_outputBrowser = nullptr;
     bool m_outputBrowserUnavailable = false;
+    // The whole status text; the panel shows one line of it.
+    QString m_statusText;
     TLinkHoverStatus m_linkHoverStatus;
     TLinkColumnFitter* m_linkColumnFitter = nullptr;
 };

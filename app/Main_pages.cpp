@@ -174,12 +174,13 @@ void TMainForm::UpdateModifiedPanel()
     const TModifiedPanelUpdate update = ModifiedPanelUpdate(StatusPanelModified->text(), ModifiedFlag);
     StatusPanelModified->setText(update.PanelText);
     if (update.ClearStatusText)
-        StatusPanelText->clear();
+        SetStatus(QString());
 }
 
 void TMainForm::SetStatus(const QString& text)
 {
-    StatusPanelText->setText(text);
+    m_statusText = text;
+    StatusPanelText->setText(StatusPanelShownText(text));
 }
 
 QString TMainForm::ActivePageCaption() const
@@ -398,6 +399,6 @@ void TMainForm::VisitForumItemClick()
 
 void TMainForm::EmbeddedWB_OutputStatusTextChange(const QString& text)
 {
-    if (const std::optional<QString> shown = m_linkHoverStatus.Hovered(text, StatusPanelText->text()))
+    if (const std::optional<QString> shown = m_linkHoverStatus.Hovered(text, m_statusText))
         SetStatus(*shown);
 }

@@ -170,6 +170,33 @@ TEST(MainHelpTexts, EveryStepHasItsTextAndPointSizesReachTheLabel)
               QStringLiteral("<span style=\"font-size:10pt\">Hi</span> <b>x</b>"));
 }
 
+// The panel shows one line, cut with an ellipsis; a character of two UTF-16 units is
+// never cut in half.
+TEST(StatusPanelShownText, OneLineOfBoundedLength)
+{
+    const QString full(StatusPanelMaxCharacters, QLatin1Char('a'));
+    const QString ellipsis(QChar(0x2026));
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");  // two UTF-16 units
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const std::vector<Case> cases = {
+        {QString(), QString()},
+        {QStringLiteral("Finished: Processing."), QStringLiteral("Finished: Processing.")},
+        {QStringLiteral("ERROR: a\r\nb\nc"), QStringLiteral("ERROR: a  b c")},
+        {full, full},
+        {full + QLatin1Char('b'), full + ellipsis},
+        {QString(StatusPanelMaxCharacters - 1, QLatin1Char('a')) + clef,
+         QString(StatusPanelMaxCharacters - 1, QLatin1Char('a')) + ellipsis},
+        {QString(1000000, QLatin1Char('x')), QString(StatusPanelMaxCharacters, QLatin1Char('x')) + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(40).toStdString());
+        EXPECT_EQ(StatusPanelShownText(c.text), c.shown);
+    }
+}
+
 // What the status panel shows as the preview reports links under the pointer: each
 // step is the address reported (empty: none) and the panel's text at that moment.
 TEST(LinkHoverStatus, LinksShowTheirAddressAndLeavingRestoresTheText)

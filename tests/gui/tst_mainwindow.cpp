@@ -295,6 +295,15 @@ private slots:
         form.SetModified(false);
         QVERIFY(form.StatusPanelModified->text().isEmpty());
         QCOMPARE(form.StatusPanelText->text(), QStringLiteral("saved"));
+
+        // A text of a megabyte (a hovered address, a script's message) neither widens
+        // the window nor grows the status bar.
+        form.show();
+        const int barHeight = form.StatusBarPro->sizeHint().height();
+        form.SetStatus(QString(1000000, QLatin1Char('x')) + QStringLiteral("\nsecond line"));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(form.StatusBarPro->minimumSizeHint().width() <= form.width());
+        QCOMPARE(form.StatusBarPro->sizeHint().height(), barHeight);
     }
 
     void inputPopupMenuEnabling()

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 
 namespace {
@@ -77,15 +78,6 @@ std::string DecodeTextForm(std::string_view body)
     return text;
 }
 
-std::string_view TrimControlAndBlanks(std::string_view line)
-{
-    while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32)
-        line.remove_prefix(1);
-    while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32)
-        line.remove_suffix(1);
-    return line;
-}
-
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -137,7 +129,7 @@ void ForEachUtf16Line(std::string_view bytes, bool littleEndian, Take&& take)
 
 void TIniStore::ReadLine(std::string_view line, TKeys*& section)
 {
-    line = TrimControlAndBlanks(line);
+    line = FrameworkTrimmedView(line);
     if (line.empty())
         return;
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {

@@ -42,19 +42,10 @@ std::string_view TakeUpTo(std::string_view& text, std::string_view separator)
 
 } // namespace
 
-std::string_view TrimmedView(std::string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
-        text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
-        text.remove_suffix(1);
-    return text;
-}
-
 bool TResultLineWalk::Next(std::string_view& line)
 {
     while (!m_rest.empty()) {
-        line = TrimmedView(TakeUpTo(m_rest, "\n"));
+        line = FrameworkTrimmedView(TakeUpTo(m_rest, "\n"));
         if (!line.empty())
             return true;
     }
@@ -71,12 +62,12 @@ bool TResultLineWalk::NextContent(std::string_view& line)
 
 bool TakeResultField(std::string_view& line, std::string_view& name, std::string_view& value)
 {
-    line = TrimmedView(line);
+    line = FrameworkTrimmedView(line);
     if (line.empty())
         return false;
-    std::string_view field = TrimmedView(TakeUpTo(line, kFieldSeparator));
-    name = TrimmedView(TakeUpTo(field, "="));
-    value = TrimmedView(field);
+    std::string_view field = FrameworkTrimmedView(TakeUpTo(line, kFieldSeparator));
+    name = FrameworkTrimmedView(TakeUpTo(field, "="));
+    value = FrameworkTrimmedView(field);
     return true;
 }
 
@@ -158,7 +149,7 @@ std::string ResultDuplicateKey(std::string_view line, bool sameUrlIsDuplicate)
 {
     // A comment line is never a result: the merge keeps it under the empty key,
     // whatever fields follow its marker.
-    if (IsCommentLine(TrimmedView(line)))
+    if (IsCommentLine(FrameworkTrimmedView(line)))
         return std::string();
     std::string key;
     std::string_view rest = line;

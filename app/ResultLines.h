@@ -62,9 +62,6 @@ private:
     std::string_view m_rest;
 };
 
-// The framework's trimming on a view: codes 0 to 32 go at both ends.
-std::string_view TrimmedView(std::string_view text);
-
 // The next field of a content line, split at its first "=" into trimmed name and
 // value; false when the line is used up, so a trailing "|||" adds no field.
 bool TakeResultField(std::string_view& line, std::string_view& name, std::string_view& value);

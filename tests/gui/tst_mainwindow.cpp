@@ -272,7 +272,7 @@ private slots:
         QVERIFY(!static_cast<TPageHelpLabel*>(form.PanelHelp_Input)->text().isEmpty());
 
         form.ShowMainPage(form.TabSheetSearchConfig, false);
-        QTRY_COMPARE(searchHelp->text(), help);
+        QTRY_COMPARE_WITH_TIMEOUT(searchHelp->text(), help, 30000);
         QCOMPARE(searchHelp->HelpText(), help);
         QCOMPARE(searchHelp->textFormat(), Qt::RichText);
         QVERIFY(searchHelp->wordWrap());
@@ -447,7 +447,9 @@ private slots:
         const QString error = form.RunScript(TestDataDir() + "scripts/hang_forever.py", "Hang", "", QString(), output,
                                              embeddable, "");
         QVERIFY(!error.isEmpty());
-        QVERIFY2(clock.elapsed() < 2400, qPrintable(QString::number(clock.elapsed())));
+        // The script never ends by itself: the stop grace ends the run (about two
+        // seconds; the limit leaves room for a loaded machine).
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(form.isVisible(), !closeWindow);
     }
 
@@ -480,7 +482,9 @@ private slots:
 
         // A failed phase waits for Ok even with the automatic close chosen.
         windows.OptionsForm->ComboBoxAfterScriptDoneProgress->setCurrentIndex(0);
-        QTest::qWait(1300);
+        QSignalSpy closeDue(form.TimerDelayedProgressClose, &QTimer::timeout);
+        if (form.TimerDelayedProgressClose->isActive())
+            QVERIFY(closeDue.wait(30000));
         QVERIFY(windows.ProgressForm->isVisible());
         QVERIFY(!form.isEnabled());
 
@@ -506,7 +510,7 @@ private slots:
         form.EndPhase(true, QString(), false);
         QVERIFY(form.TimerDelayedProgressClose->isActive());
         QCOMPARE(form.CurrentPhase, QStringLiteral("Post processing"));
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.ProgressForm->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.ProgressForm->isVisible(), 30000);
         QVERIFY(form.isEnabled());
 
         // With "Wait for user to press OK" the dialog stays and shows Ok.

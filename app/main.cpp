@@ -10,6 +10,7 @@
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
 #include "ProcessMemory.h"
+#include "ResponsivenessProbe.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
 
@@ -61,6 +62,7 @@ int main(int argc, char* argv[])
         if (!form->ClosedDuringStartUp()) {
             CallOnFirstExposure(form, [form] {
                 ReportWindowShownWhenAsked();
+                ProbeResponsivenessWhenAsked();
                 form->StartUpAfterWindow();
             });
             form->show();

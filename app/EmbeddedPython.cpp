@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@
 #include "Main_python.h"
 #include "PythonHomeProbe.h"
 #include "WorkerWait.h"
+
+// After every Python header: Qt's keywords would clash with their structures.
+#include <QCoreApplication>
 
 namespace {
 
@@ -317,17 +321,159 @@ private:
 
 } // namespace
 
+namespace {
+
+// Set on a start's thread: there the bridge neither waits for the start nor reaches
+// the host directly.
+thread_local bool t_onStartThread = false;
+
+} // namespace
+
+// The host as the bridge's code calls it. Calls made on a start's thread are kept and
+// replayed on the calling thread once the start has ended, so the windows and the
+// operations log are touched by that thread only, in the order the start made its
+// calls. The folders are read on the calling thread before the start begins.
+class TEmbeddedPython::HostRouter : public TEmbeddedPythonHost
+{
+public:
+    explicit HostRouter(TEmbeddedPythonHost& host) : m_host(host) {}
+
+    void KeepScriptsFolder(const std::string& folder) { m_scriptsFolder = folder; }
+    // On the calling thread, once the start's thread has ended.
+    void Replay()
+    {
+        // A message shown here runs events, among them, perhaps, the end of a later start.
+        std::vector<std::function<void(TEmbeddedPythonHost&)>> kept;
+        kept.swap(m_kept);
+        for (const auto& call : kept)
+            call(m_host);
+    }
+    void Drop() { m_kept.clear(); }
+
+    std::string EmbeddedPythonHome() override { return t_onStartThread ? std::string() : m_host.EmbeddedPythonHome(); }
+    std::string EmbeddedScriptsFolder() override
+    {
+        return t_onStartThread ? m_scriptsFolder : m_host.EmbeddedScriptsFolder();
+    }
+    void LogMessage(const std::string& text) override
+    {
+        Route([text](TEmbeddedPythonHost& host) { host.LogMessage(text); });
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        Route([text](TEmbeddedPythonHost& host) { host.ShowMessage(text); });
+    }
+    void SetStatus(const std::string& text) override
+    {
+        Route([text](TEmbeddedPythonHost& host) { host.SetStatus(text); });
+    }
+    void Beep() override
+    {
+        Route([](TEmbeddedPythonHost& host) { host.Beep(); });
+    }
+    void EmbeddedStartEnded() override { m_host.EmbeddedStartEnded(); }
+
+private:
+    void Route(std::function<void(TEmbeddedPythonHost&)> call)
+    {
+        if (t_onStartThread)
+            m_kept.push_back(std::move(call));
+        else
+            call(m_host);
+    }
+
+    TEmbeddedPythonHost& m_host;
+    std::string m_scriptsFolder;
+    std::vector<std::function<void(TEmbeddedPythonHost&)>> m_kept; // by the start's thread
+};
+
+// A start under way, and then the thread that started a running interpreter: Python's
+// threading module takes the thread that imported it for its main thread and, when the
+// interpreter stops, waits for that thread to end, so the interpreter stops on it too.
+// Shared with that thread and with the application thread's event queue, where the
+// start's end is posted.
+struct TEmbeddedPython::PendingStart {
+    std::thread thread;
+    std::atomic<bool> cancelled{false};
+    TEmbeddedPython* owner = nullptr; // calling thread only; cleared once finished
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ended = false;     // the start's work is done
+    bool stopAsked = false; // the interpreter is to stop
+    std::vector<std::shared_ptr<TWorkerWait>> waiters;
+
+    // The calling thread's wait for the end, or null when it has ended already.
+    std::shared_ptr<TWorkerWait> AddWaiter()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (ended)
+            return nullptr;
+        waiters.push_back(std::make_shared<TWorkerWait>());
+        return waiters.back();
+    }
+
+    // Without events: only where nothing is replayed.
+    void WaitUntilEnded()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return ended; });
+    }
+
+    void AskStop()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopAsked = true;
+        }
+        changed.notify_all();
+    }
+
+    void WaitUntilStopAsked()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [this] { return stopAsked; });
+    }
+
+    // The start's thread, when its work is done: the application thread finishes the
+    // start from its event loop, and every waiter wakes.
+    static void End(const std::shared_ptr<PendingStart>& start)
+    {
+        std::vector<std::shared_ptr<TWorkerWait>> woken;
+        {
+            std::lock_guard<std::mutex> hold(start->lock);
+            start->ended = true;
+            woken.swap(start->waiters);
+        }
+        start->changed.notify_all();
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [start] {
+                    if (start->owner != nullptr && start->owner->m_start == start)
+                        start->owner->FinishStart();
+                },
+                Qt::QueuedConnection);
+        }
+        for (const auto& wait : woken)
+            wait->Finish();
+    }
+};
+
 TEmbeddedPython::TEmbeddedPython(TEmbeddedPythonHost& host)
-    : m_host(host), m_handles(std::make_unique<Handles>())
+    : m_router(std::make_unique<HostRouter>(host)), m_host(*m_router), m_handles(std::make_unique<Handles>())
 {
 }
 
 TEmbeddedPython::~TEmbeddedPython()
 {
+    AbandonStart();
     if (m_enabled)
         ShutdownEmbeddedPython();
     else
         ReleaseStuckInterpreter(); // a script still held is left to the end of the process
+    // The interpreter of a script still held is never stopped: its thread waits on.
+    if (m_interpreterThread)
+        m_interpreterThread->thread.detach();
 }
 
 std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
@@ -337,6 +483,14 @@ std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std
 
 bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 {
+    if (m_start && !t_onStartThread) {
+        if (!on)
+            CancelStart();
+        WaitForStart();
+        // The start that was under way was this attempt: a failed one is not repeated.
+        if (on)
+            return m_enabled;
+    }
     if (on != m_enabled) {
         if (on)
             InitEmbeddedPython();
@@ -348,22 +502,60 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 
 bool TEmbeddedPython::InitEmbeddedPython()
 {
+    if (!m_start)
+        BeginStartAfterChecks();
+    WaitForStart();
+    return m_enabled;
+}
+
+void TEmbeddedPython::BeginStart()
+{
+    if (m_enabled || m_start)
+        return;
+    BeginStartAfterChecks();
+}
+
+// The checks that need no Python run here, at once: they read the options, and their
+// reports come before anything else.
+void TEmbeddedPython::BeginStartAfterChecks()
+{
     m_enabled = false;
     if (!ReleaseStuckInterpreter()) {
         ReportEmbeddedPythonError(kStillHeldReport, false);
-        return false;
+        return;
     }
     const std::string home = StripOuterSlashes(m_host.EmbeddedPythonHome());
     if (home.empty()) {
         ReportEmbeddedPythonError(kNoHomeReport, true);
-        return false;
+        return;
     }
     if (!HomeHoldsLinkedStandardLibrary(home)) {
         ReportEmbeddedPythonError(LibraryNotLoadedReport(), true);
-        return false;
+        return;
     }
-    if (!HomeProven(home) || !PythonLibraryLoaded())
-        return false;
+    m_router->KeepScriptsFolder(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
+    auto start = std::make_shared<PendingStart>();
+    start->owner = this;
+    m_start = start;
+    start->thread = std::thread(StartThreadMain, this, start, home);
+}
+
+void TEmbeddedPython::StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<PendingStart> start, std::string home)
+{
+    t_onStartThread = true;
+    bridge->RunStart(home, start->cancelled);
+    const bool running = bridge->m_enabled;
+    PendingStart::End(start);
+    if (!running)
+        return;
+    start->WaitUntilStopAsked();
+    bridge->FinalizeInterpreter();
+}
+
+void TEmbeddedPython::RunStart(const std::string& home, const std::atomic<bool>& cancelled)
+{
+    if (!HomeProven(home, &cancelled) || cancelled || !PythonLibraryLoaded() || cancelled)
+        return;
     try {
         if (StartInterpreter(home) && LoadEmbedderModule())
             AnnounceModule(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
@@ -376,14 +568,66 @@ bool TEmbeddedPython::InitEmbeddedPython()
     }
     if (m_enabled)
         m_reinitialise = false;
-    return m_enabled;
 }
 
-bool TEmbeddedPython::HomeProven(const std::string& home)
+void TEmbeddedPython::WaitForStart()
+{
+    if (!m_start || t_onStartThread)
+        return;
+    const std::shared_ptr<PendingStart> start = m_start;
+    if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter())
+        wait->Wait();
+    // An event handled during the wait may have finished it already.
+    if (m_start == start)
+        FinishStart();
+}
+
+void TEmbeddedPython::FinishStart()
+{
+    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
+    if (!start)
+        return;
+    start->owner = nullptr;
+    KeepOrEndStartThread(start);
+    m_router->Replay();
+    m_host.EmbeddedStartEnded();
+}
+
+void TEmbeddedPython::KeepOrEndStartThread(const std::shared_ptr<PendingStart>& start)
+{
+    if (m_enabled) {
+        m_interpreterThread = start; // it waits to stop the interpreter
+    } else {
+        start->thread.join(); // its work is done; what is left of it is its return
+    }
+}
+
+void TEmbeddedPython::CancelStart()
+{
+    if (m_start)
+        m_start->cancelled = true;
+}
+
+void TEmbeddedPython::AbandonStart()
+{
+    if (!m_start)
+        return;
+    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
+    start->cancelled = true;
+    start->owner = nullptr;
+    // The start's thread never waits for this one, so its work ends.
+    start->WaitUntilEnded();
+    KeepOrEndStartThread(start);
+    m_router->Drop();
+}
+
+bool TEmbeddedPython::HomeProven(const std::string& home, const std::atomic<bool>* cancelled)
 {
     if (home == m_provenHome)
         return true;
-    const PythonHomeProof proof = ProvePythonHome(home, LinkedPythonPrefix());
+    const PythonHomeProof proof = ProvePythonHome(home, LinkedPythonPrefix(), PythonHomeProofTimeoutMs, cancelled);
+    if (proof.cancelled)
+        return false;
     if (!proof.started) {
         m_host.LogMessage("A separate Python start with the home " + home + " failed: " + proof.report);
         ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
@@ -512,6 +756,10 @@ bool TEmbeddedPython::LoadEmbedderModule()
 
 bool TEmbeddedPython::ShutdownEmbeddedPython()
 {
+    if (m_start && !t_onStartThread) {
+        CancelStart();
+        WaitForStart();
+    }
     // The running script's call is still on the stack below this one: it is
     // interrupted, and the stop follows once its wait has ended.
     if (m_call) {
@@ -536,6 +784,22 @@ void TEmbeddedPython::StopInterpreter()
         m_worker->Retire(true); // idle: no call runs while the interpreter stops
         m_worker.reset();
     }
+    if (t_onStartThread || !m_interpreterThread) {
+        FinalizeInterpreter();
+    } else {
+        // The thread that started the interpreter stops it; nothing runs in it meanwhile,
+        // so the wait is as short as the stop itself.
+        m_interpreterThread->AskStop();
+        m_interpreterThread->thread.join();
+        m_interpreterThread.reset();
+    }
+    m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
+    m_workingFolder.clear();
+    m_enabled = false;
+}
+
+void TEmbeddedPython::FinalizeInterpreter()
+{
     if (m_handles->mainThread != nullptr) {
         Python().PyEval_RestoreThread(m_handles->mainThread);
         m_handles->mainThread = nullptr;
@@ -544,13 +808,11 @@ void TEmbeddedPython::StopInterpreter()
         m_handles->DropReferences();
         Python().Py_FinalizeEx();
     }
-    m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
-    m_workingFolder.clear();
-    m_enabled = false;
 }
 
 void TEmbeddedPython::ReloadEmbeddedPython()
 {
+    WaitForStart();
     if (!m_enabled)
         return;
     SetEmbeddedPythonEnabled(false);
@@ -598,6 +860,7 @@ bool TEmbeddedPython::CallModule(void* function, const std::string& first, const
 
 std::string TEmbeddedPython::Communicate(const std::string& command, const std::string& argument)
 {
+    WaitForStart();
     if (!m_enabled)
         return "ERROR: EMBEDDED PYTHON NOT ENABLED";
     static const CallReports reports = {
@@ -619,6 +882,7 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
                                         std::string& output, const std::string& workingFolder)
 {
     output.clear();
+    WaitForStart();
     if (m_call)
         return false; // one script at a time, even from an event handler during the wait
     if (m_reinitialise)
@@ -725,6 +989,7 @@ bool TEmbeddedPython::HeldByStuckScript()
 
 std::string TEmbeddedPython::TakeEmbeddedOutput()
 {
+    WaitForStart();
     if (!m_enabled)
         return "EMBEDDED PYTHON ERROR: INTERNALCERROR:PythonEmbeddingNotEnabled";
     return Communicate("GetClearStdOutErr", "");

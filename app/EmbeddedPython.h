@@ -20,6 +20,7 @@
 // the next start stops the old interpreter and begins a new one with a new worker. At
 // program end a script that is still held is left to the end of the process.
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void SetStatus(const std::string& text) = 0;
     virtual void Beep() = 0;
+    // A start has ended (well or not) and its reports are out; on the calling thread.
+    virtual void EmbeddedStartEnded() {}
 };
 
 class TEmbeddedPython
@@ -48,7 +51,14 @@ public:
     TEmbeddedPython& operator=(const TEmbeddedPython&) = delete;
 
     // Starts or stops only when on differs from the current state; returns the state.
+    // A start under way is waited for (switching off stops its Python probe first).
     bool SetEmbeddedPythonEnabled(bool on);
+    // Begins a start and returns at once; nothing when on or already starting.
+    // EmbeddedStartEnded tells when it has ended.
+    void BeginStart();
+    bool StartPending() const { return m_start != nullptr; }
+    // Waits, with events flowing, for a start under way to end.
+    void WaitForStart();
     bool InitEmbeddedPython();
     bool ShutdownEmbeddedPython();
     // Restarts a running interpreter and says so in the status bar; nothing when off.
@@ -70,6 +80,7 @@ public:
     std::string TakeEmbeddedOutput();
     void ReportEmbeddedPythonError(const std::string& text, bool show);
 
+    // Not while a start is under way: wait for it first.
     bool IsEnabled() const { return m_enabled; }
     // The last call into the module failed: the next script run restarts first.
     bool NeedsReinitialise() const { return m_reinitialise; }
@@ -84,6 +95,22 @@ public:
 
 private:
     struct Handles;
+    struct PendingStart;
+    class HostRouter;
+
+    // On the start's thread.
+    void RunStart(const std::string& home, const std::atomic<bool>& cancelled);
+    static void StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<PendingStart> start, std::string home);
+    void BeginStartAfterChecks();
+    // Ends the start under way once its thread is done: its reports go out.
+    void FinishStart();
+    void CancelStart();
+    // A start whose interpreter runs keeps its thread for the stop; any other ends.
+    void KeepOrEndStartThread(const std::shared_ptr<PendingStart>& start);
+    // Restores the interpreter's main thread state and stops it; on its own thread.
+    void FinalizeInterpreter();
+    // At destruction: the start is stopped and waited for, its reports dropped.
+    void AbandonStart();
 
     // Loads the Python library on the first start; false, reported, when it cannot.
     bool PythonLibraryLoaded();
@@ -107,13 +134,17 @@ private:
     bool CallModuleOnWorker(void* function, const std::string& first, const std::string& second,
                             std::string& answer, const CallReports& reports);
     void GiveUpOnCall(const std::shared_ptr<RunningCall>& call);
-    bool HomeProven(const std::string& home);
+    bool HomeProven(const std::string& home, const std::atomic<bool>* cancelled);
     // False while a script given up on is still inside the interpreter; once it has
     // ended, stops that interpreter and returns true.
     bool ReleaseStuckInterpreter();
 
+    // The host as the bridge's code calls it: on the start's thread, its calls are kept.
+    std::unique_ptr<HostRouter> m_router;
     TEmbeddedPythonHost& m_host;
     std::unique_ptr<Handles> m_handles;
+    std::shared_ptr<PendingStart> m_start;             // the start under way
+    std::shared_ptr<PendingStart> m_interpreterThread; // the running interpreter's own
     bool m_enabled = false;
     bool m_reinitialise = false;
     std::shared_ptr<ScriptWorker> m_worker; // runs the scripts of this interpreter start

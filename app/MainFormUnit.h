@@ -32,6 +32,7 @@
 struct TCompanionReads;
 class QAction;
 class QCloseEvent;
+class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
@@ -516,6 +517,8 @@ public:
     bool PythonHomeFound();
     bool PythonExeFound();
     bool EnsurePythonReady();
+    // The embedded interpreter's start has ended and its reports are out.
+    void EmbeddedStartEnded();
     TEmbeddedPython& EmbeddedPython();
     bool SetEmbeddedPythonEnabled(bool on);
     void ReloadEmbeddedPython();
@@ -626,7 +629,17 @@ private:
     void ReportClosedLogOnce();
     void RunStartUpSteps();
     void RunStartUpStepsAfterWindow();
+    void RunStartUpStepsAfterInterpreter();
+    void RunLastStartUpSteps();
     void EndStartUpDialogs();
+    // The start-up's last steps wait for the interpreter's start, which runs on a
+    // thread of its own while the window answers.
+    bool m_startUpWaitsForInterpreter = false;
+    bool m_inCloseQuery = false;
+    // The loop of a run that waits for the interpreter's start, while it waits.
+    QEventLoop* m_interpreterStartWait = nullptr;
+    void BeginInterpreterStartForMode(int mode);
+    bool WaitForInterpreterStart();
     // The embedded interpreter starts after the window is shown; until then applying
     // the options leaves it alone.
     bool m_holdInterpreterStart = false;

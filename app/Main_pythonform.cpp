@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
 
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
+#include "ProgressFormUnit.h"
 
 PythonSettings TMainForm::CurrentPythonSettings() const
 {
@@ -80,6 +82,8 @@ bool TMainForm::EnsurePythonReady()
         // starts scripts as python3 children, so a run needs what mode 0 needs.
         if (ready && EmbeddedPython().HeldByStuckScript())
             ready = PythonExeFound();
+        else if (ready && EmbeddedPython().StartPending())
+            return WaitForInterpreterStart();
         else if (ready)
             return SetEmbeddedPythonEnabled(true);
         break;
@@ -130,4 +134,32 @@ void TMainForm::StartInterpreterForMode(int mode)
     SetEmbeddedPythonEnabled(false);
     if (mode == PythonModeEmbedded)
         SetEmbeddedPythonEnabled(true);
+}
+
+void TMainForm::BeginInterpreterStartForMode(int mode)
+{
+    SetEmbeddedPythonEnabled(false);
+    if (mode == PythonModeEmbedded)
+        EmbeddedPython().BeginStart();
+}
+
+// A run that needs the interpreter while it still starts waits in the progress dialog,
+// whose Abort gives up the wait (the start goes on, for the next run). The start that
+// was under way is the run's attempt: a failed one, reported already, is not repeated.
+bool TMainForm::WaitForInterpreterStart()
+{
+    const QString phase = QStringLiteral("Waiting for the embedded Python interpreter to start.");
+    BeginPhase(phase, false, QString());
+    QEventLoop loop;
+    const QMetaObject::Connection abort =
+        connect(ProgressForm, &TProgressForm::abortRequested, &loop, &QEventLoop::quit);
+    m_interpreterStartWait = &loop;
+    bool quitting = false;
+    while (EmbeddedPython().StartPending() && !AbortFlag && !quitting)
+        quitting = loop.exec() < 0; // the application is ending
+    m_interpreterStartWait = nullptr;
+    disconnect(abort);
+    const bool started = !EmbeddedPython().StartPending() && EmbeddedPython().IsEnabled();
+    EndPhase(started, phase, !started);
+    return started;
 }

@@ -160,6 +160,11 @@ void TMainScripting::ShowMessage(const std::string& text)
     QMessageBox::information(&m_form, m_form.ProductName, FromStd(text));
 }
 
+void TMainScripting::EmbeddedStartEnded()
+{
+    m_form.EmbeddedStartEnded();
+}
+
 // ---- Script lists ----
 
 void TMainForm::SetUpScriptLists()

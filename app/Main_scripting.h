@@ -73,6 +73,7 @@ public:
     std::string EmbeddedPythonHome() override;
     std::string EmbeddedScriptsFolder() override;
     void ShowMessage(const std::string& text) override;
+    void EmbeddedStartEnded() override;
 
 private:
     TMainForm& m_form;

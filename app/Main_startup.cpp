@@ -3,6 +3,8 @@
 
 #include "MainFormUnit.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -71,6 +73,9 @@ void TMainForm::StartUp()
 {
     StartUpBeforeWindow();
     StartUpAfterWindow();
+    // Both halves, done: the rest of the start-up follows the interpreter's start.
+    if (Scripting)
+        EmbeddedPython().WaitForStart();
 }
 
 void TMainForm::StartUpBeforeWindow()
@@ -94,7 +99,9 @@ void TMainForm::StartUpAfterWindow()
 
 // What the window shows comes first; the interpreter's start (with the child that
 // proves its home) and the tool scan follow once it is on screen, in the same order
-// as before, so the log and the messages read as they always did.
+// as before, so the log and the messages read as they always did. The interpreter
+// starts on a thread of its own while the window answers; the steps after it run
+// once it has ended.
 void TMainForm::RunStartUpSteps()
 {
     SetUpDirectories();
@@ -114,10 +121,35 @@ void TMainForm::RunStartUpSteps()
 
 void TMainForm::RunStartUpStepsAfterWindow()
 {
-    StartInterpreterForMode(InterpreterMode());
+    m_startUpWaitsForInterpreter = true;
+    BeginInterpreterStartForMode(InterpreterMode());
+    if (!EmbeddedPython().StartPending())
+        RunStartUpStepsAfterInterpreter();
+}
+
+void TMainForm::EmbeddedStartEnded()
+{
+    // A close that stops the start ends the start-up too; one that is cancelled goes
+    // on with it (FormCloseQuery's caller).
+    if (m_startUpWaitsForInterpreter && !m_inCloseQuery)
+        RunStartUpStepsAfterInterpreter();
+    if (m_interpreterStartWait != nullptr)
+        m_interpreterStartWait->quit();
+}
+
+void TMainForm::RunStartUpStepsAfterInterpreter()
+{
+    m_startUpWaitsForInterpreter = false;
     // A message of the interpreter's start may have waited while the window closed.
     if (m_closedDuringStartUp)
         return;
+    const bool wasStartingUp = std::exchange(m_startingUp, true);
+    RunLastStartUpSteps();
+    m_startingUp = wasStartingUp;
+}
+
+void TMainForm::RunLastStartUpSteps()
+{
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
     ScheduleStartUpUpdateCheck();
@@ -226,15 +258,21 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     bool canClose = false;
+    m_inCloseQuery = true;
     FormCloseQuery(canClose);
+    m_inCloseQuery = false;
     if (!canClose) {
         event->ignore();
+        // The interpreter's start may have ended while the user was asked.
+        if (m_startUpWaitsForInterpreter && !EmbeddedPython().StartPending())
+            RunStartUpStepsAfterInterpreter();
         return;
     }
     event->accept();
     // A close before the second half of the start-up ran (the window was not yet on
-    // screen) ends the start-up: the interpreter it would start is already shut down.
-    if (m_startingUp || (StartedFlag && !m_startedAfterWindow))
+    // screen, or the interpreter was still starting) ends the start-up: the
+    // interpreter it would start is already shut down.
+    if (m_startingUp || m_startUpWaitsForInterpreter || (StartedFlag && !m_startedAfterWindow))
         m_closedDuringStartUp = true;
     if (m_startingUp)
         EndStartUpDialogs();

@@ -1,16 +1,20 @@
 #include "OneInstance.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
@@ -19,11 +23,12 @@ constexpr int PeerTimeoutMs = 5000;
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ConnectAttempts = 10;
 constexpr int MaxPendingPeers = 8;
-// The running copy answers from its event loop: a peer that does not take the few
-// bytes of the answer at once is not waited for.
+// Peers served at once; later ones wait in the listening queue.
+constexpr size_t MaxServedPeers = 16;
+// A peer that does not take the few bytes of the answer at once is not waited for.
 constexpr int AnswerTimeoutMs = 100;
 constexpr int ReadChunkBytes = 16 * 1024;
-// How long the running copy stops taking connections when it has no descriptor left.
+// How long the serving thread stops taking connections when it has no descriptor left.
 constexpr int AcceptRetryMs = 100;
 
 QByteArray AcknowledgementFrame()
@@ -34,7 +39,7 @@ QByteArray AcknowledgementFrame()
 }
 
 // Waits for the running copy's acknowledgement. The socket accepts a connection as
-// soon as the copy listens, even while that copy hangs and reads nothing, so only
+// soon as the copy listens, even while that copy is stopped and reads nothing, so only
 // the answer proves that the message arrived.
 bool WaitForAcknowledgement(int fd)
 {
@@ -74,81 +79,133 @@ bool SendFrame(const QString& socketPath, const QByteArray& frame)
     return false;
 }
 
-// One connected peer of the running copy: its bytes are gathered until a whole
-// message has come, which is acknowledged and handed on; anything else, and a peer
-// that stays silent, is dropped.
-class TInstancePeer : public QObject
+// One connected peer: its bytes are gathered until a whole message has come.
+struct TInstancePeer {
+    explicit TInstancePeer(TLocalSocketFd connected) : socket(std::move(connected)) {}
+
+    TLocalSocketFd socket;
+    TInstanceFrameReader reader;
+    QDeadlineTimer deadline{PeerTimeoutMs};
+};
+
+// The serving thread's loop: takes connections of this user, gathers each peer's
+// frame, hands a whole message on and acknowledges it; anything else, and a peer that
+// stays silent, is dropped. It sleeps in poll() until a peer, the listening socket,
+// a peer's deadline or the wake descriptor needs it.
+class TInstanceServer
 {
 public:
-    TInstancePeer(TLocalSocketFd socket, std::function<void(const TInstanceMessage&)> onMessage, QObject* parent)
-        : QObject(parent)
-        , m_socket(std::move(socket))
-        , m_onMessage(std::move(onMessage))
-        , m_readable(new QSocketNotifier(m_socket.Get(), QSocketNotifier::Read, this))
+    TInstanceServer(int listeningFd, int wakeFd, std::function<void(const TInstanceMessage&)> deliver)
+        : m_listeningFd(listeningFd), m_wakeFd(wakeFd), m_deliver(std::move(deliver))
     {
-        connect(m_readable, &QSocketNotifier::activated, this, &TInstancePeer::ReadWaitingBytes);
-        QTimer::singleShot(PeerTimeoutMs, this, &TInstancePeer::Drop);
     }
 
-    // The notifier, a child, would outlive the descriptor that the member closes.
-    ~TInstancePeer() override { m_readable->setEnabled(false); }
+    void Run()
+    {
+        std::vector<pollfd> watched;
+        for (;;) {
+            const bool accepting = m_peers.size() < MaxServedPeers && m_acceptPause.hasExpired();
+            watched.assign({{m_wakeFd, POLLIN, 0}, {accepting ? m_listeningFd : -1, POLLIN, 0}});
+            for (const TInstancePeer& peer : m_peers)
+                watched.push_back({peer.socket.Get(), POLLIN, 0});
+            const int ready = ::poll(watched.data(), watched.size(), NextTimeoutMs());
+            if (ready < 0 && errno != EINTR)
+                return;
+            if (watched[0].revents != 0)
+                return;
+            // Peers first: accepting appends to the list the poll set was made from.
+            for (size_t i = 0; ready > 0 && i < m_peers.size(); ++i) {
+                if (watched[i + 2].revents != 0)
+                    ReadFromPeer(m_peers[i]);
+            }
+            DropFinishedPeers();
+            if (ready > 0 && (watched[1].revents & POLLIN) != 0)
+                AcceptConnections();
+        }
+    }
 
 private:
-    void ReadWaitingBytes()
+    int NextTimeoutMs() const
+    {
+        qint64 timeout = -1;
+        const auto earlier = [&timeout](QDeadlineTimer deadline) {
+            if (deadline.isForever())
+                return;
+            const qint64 remaining = std::max<qint64>(deadline.remainingTime(), 0);
+            timeout = timeout < 0 ? remaining : std::min(timeout, remaining);
+        };
+        for (const TInstancePeer& peer : m_peers)
+            earlier(peer.deadline);
+        if (!m_acceptPause.hasExpired())
+            earlier(m_acceptPause);
+        return static_cast<int>(timeout);
+    }
+
+    void AcceptConnections()
+    {
+        bool outOfResources = false;
+        while (m_peers.size() < MaxServedPeers) {
+            TLocalSocketFd peer = AcceptLocalConnection(m_listeningFd, outOfResources);
+            if (!peer.IsOpen())
+                break;
+            if (PeerIsCurrentUser(peer.Get()))
+                m_peers.emplace_back(std::move(peer));
+        }
+        // The connection that could not be taken stays queued, so the socket stays
+        // readable: polling it again at once would spin until a descriptor is free.
+        if (outOfResources)
+            m_acceptPause.setRemainingTime(AcceptRetryMs);
+    }
+
+    void ReadFromPeer(TInstancePeer& peer)
     {
         QByteArray bytes;
         for (;;) {
-            switch (ReadFromLocalSocket(m_socket.Get(), ReadChunkBytes, 0, bytes)) {
+            switch (ReadFromLocalSocket(peer.socket.Get(), ReadChunkBytes, 0, bytes)) {
             case TLocalRead::Nothing:
                 return;
             case TLocalRead::Closed:
-                Drop();
+                peer.socket.Close();
                 return;
             case TLocalRead::Data:
                 break;
             }
-            switch (m_reader.Append(bytes)) {
+            switch (peer.reader.Append(bytes)) {
             case TInstanceFrameReader::State::NeedMore:
                 continue;
             case TInstanceFrameReader::State::Refused:
-                Drop();
+                peer.socket.Close();
                 return;
             case TInstanceFrameReader::State::Complete:
-                TakeMessage();
+                TakeMessage(peer);
                 return;
             }
         }
     }
 
-    void TakeMessage()
+    void TakeMessage(TInstancePeer& peer)
     {
-        const auto message = DecodeInstancePayload(m_reader.payload());
-        if (!message || message->kind == TInstanceMessage::Acknowledgement) {
-            Drop();
-            return;
+        const auto message = DecodeInstancePayload(peer.reader.payload());
+        if (message && message->kind != TInstanceMessage::Acknowledgement) {
+            // Queued first, so the answer never promises a message that is not there.
+            m_deliver(*message);
+            SendAllWithin(peer.socket.Get(), AcknowledgementFrame(), AnswerTimeoutMs);
         }
-        // Answered and closed before the message is acted on: a close request may
-        // end this program before the event loop runs again.
-        SendAllWithin(m_socket.Get(), AcknowledgementFrame(), AnswerTimeoutMs);
-        const auto onMessage = m_onMessage;
-        Drop();
-        onMessage(*message);
+        peer.socket.Close();
     }
 
-    void Drop()
+    void DropFinishedPeers()
     {
-        if (!m_socket.IsOpen())
-            return;
-        // The notifier lets go of the descriptor before it is closed.
-        m_readable->setEnabled(false);
-        m_socket.Close();
-        deleteLater();
+        std::erase_if(m_peers, [](const TInstancePeer& peer) {
+            return !peer.socket.IsOpen() || peer.deadline.hasExpired();
+        });
     }
 
-    TLocalSocketFd m_socket;
-    std::function<void(const TInstanceMessage&)> m_onMessage;
-    QSocketNotifier* m_readable;
-    TInstanceFrameReader m_reader;
+    const int m_listeningFd;
+    const int m_wakeFd;
+    const std::function<void(const TInstanceMessage&)> m_deliver;
+    std::vector<TInstancePeer> m_peers;
+    QDeadlineTimer m_acceptPause{0};
 };
 
 } // namespace
@@ -176,10 +233,20 @@ TOneInstance::~TOneInstance()
 {
     if (!m_listening.IsOpen())
         return;
-    // The lock is still held here, so the socket file is this copy's own.
-    m_listenNotifier->setEnabled(false);
+    StopServing();
     m_listening.Close();
+    // The lock is still held here, so the socket file is this copy's own.
     QFile::remove(SocketPath());
+}
+
+void TOneInstance::StopServing()
+{
+    if (!m_server.joinable())
+        return;
+    const char wake = 1;
+    while (::write(m_wakeWriter.Get(), &wake, 1) < 0 && errno == EINTR) {
+    }
+    m_server.join();
 }
 
 QString TOneInstance::RuntimeFolder()
@@ -204,10 +271,22 @@ bool TOneInstance::Claim()
     // We hold the lock, so a socket file left behind belongs to a copy that died.
     QFile::remove(SocketPath());
     m_listening = ListenOnLocalSocket(SocketPath(), MaxPendingPeers, m_listenError);
-    if (m_listening.IsOpen()) {
-        m_listenNotifier = new QSocketNotifier(m_listening.Get(), QSocketNotifier::Read, this);
-        connect(m_listenNotifier, &QSocketNotifier::activated, this, &TOneInstance::AcceptConnections);
+    if (!m_listening.IsOpen())
+        return true;
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        m_listenError = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_listening.Close();
+        QFile::remove(SocketPath());
+        return true;
     }
+    m_wakeReader = TLocalSocketFd(wake[0]);
+    m_wakeWriter = TLocalSocketFd(wake[1]);
+    m_server = std::thread([server = std::make_shared<TInstanceServer>(
+                                m_listening.Get(), m_wakeReader.Get(),
+                                [this](const TInstanceMessage& message) { QueueMessage(message); })] {
+        server->Run();
+    });
     return true;
 }
 
@@ -245,29 +324,10 @@ bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint
     return SendFrame(socketPath, EncodeInstanceFrame(request));
 }
 
-void TOneInstance::AcceptConnections()
+void TOneInstance::QueueMessage(const TInstanceMessage& message)
 {
-    bool outOfResources = false;
-    for (TLocalSocketFd peer = AcceptLocalConnection(m_listening.Get(), outOfResources); peer.IsOpen();
-         peer = AcceptLocalConnection(m_listening.Get(), outOfResources)) {
-        if (!PeerIsCurrentUser(peer.Get()))
-            continue;
-        new TInstancePeer(std::move(peer), [this](const TInstanceMessage& message) { TakeMessage(message); }, this);
-    }
-    if (outOfResources)
-        PauseAccepting();
-}
-
-void TOneInstance::PauseAccepting()
-{
-    // The connection that could not be taken stays queued, so the socket stays
-    // readable: listening on at once would spin the event loop until a descriptor
-    // is free again.
-    m_listenNotifier->setEnabled(false);
-    QTimer::singleShot(AcceptRetryMs, this, [this] {
-        if (m_listening.IsOpen())
-            m_listenNotifier->setEnabled(true);
-    });
+    // Dropped unrun if this object goes first; it outlives the serving thread.
+    QMetaObject::invokeMethod(this, [this, message] { TakeMessage(message); }, Qt::QueuedConnection);
 }
 
 void TOneInstance::TakeMessage(const TInstanceMessage& message)

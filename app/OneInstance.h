@@ -5,6 +5,15 @@
 // copy finds the lock, hands its command-line parameters over the socket and ends
 // before it touches the configuration or the operations log. The same socket takes
 // close requests from other programs of the same user.
+//
+// The socket is served by a thread of its own, so a window thread that is busy for a
+// moment (a start-up, a long event) never turns a second start away. That thread
+// acknowledges a message once it is queued to the window's thread, where the signals
+// below are emitted: the acknowledgement means the message will be acted on as soon as
+// that thread is free. A copy whose process is stopped or wedged answers nothing, and
+// the second start says so.
+
+#include <thread>
 
 #include <QLockFile>
 #include <QObject>
@@ -12,8 +21,6 @@
 
 #include "InstanceMessages.h"
 #include "LocalSockets.h"
-
-class QSocketNotifier;
 
 class TOneInstance : public QObject
 {
@@ -30,8 +37,9 @@ public:
 
     // True when this copy is the one to run (it now holds the lock and listens).
     bool Claim();
-    // How long a sender waits for the running copy to acknowledge a message.
-    static constexpr int AcknowledgementTimeoutMs = 3000;
+    // How long a sender waits for the running copy to acknowledge a message. The
+    // socket's own thread answers at once; the margin is for a loaded machine.
+    static constexpr int AcknowledgementTimeoutMs = 5000;
 
     // A copy that could not claim hands its parameters to the running copy.
     // False when the running copy could not be reached or did not acknowledge them
@@ -56,13 +64,16 @@ signals:
     void OnCloseRequest(int message, qint64 wParam, qint64 lParam);
 
 private:
-    void AcceptConnections();
-    void PauseAccepting();
+    // On the socket's thread: queues the message to this object's thread.
+    void QueueMessage(const TInstanceMessage& message);
     void TakeMessage(const TInstanceMessage& message);
+    void StopServing();
 
     QLockFile m_lock;
     TLocalSocketFd m_listening;
-    QSocketNotifier* m_listenNotifier = nullptr;
+    TLocalSocketFd m_wakeReader; // readable when the serving thread is to end
+    TLocalSocketFd m_wakeWriter;
+    std::thread m_server;
     QString m_listenError;
 };
 

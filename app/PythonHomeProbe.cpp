@@ -22,19 +22,23 @@ std::string ProbeInterpreter(const std::string& home, const std::string& linkedP
 class ProbeEngine : public TovAppRunner
 {
 public:
-    explicit ProbeEngine(int timeoutMilliseconds)
+    ProbeEngine(int timeoutMilliseconds, const std::atomic<bool>* cancelled)
         : m_deadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds))
+        , m_cancelled(cancelled)
     {
     }
 
     bool TimedOut() const { return m_timedOut; }
+    bool Cancelled() const { return m_cancelled != nullptr && *m_cancelled; }
     std::string Printed() const { return m_printed.Text(); }
 
 protected:
     void ProcessLineCallback(const char* line) override { m_printed.Append(std::string(line) + "\n"); }
     void TickCallback() override
     {
-        if (std::chrono::steady_clock::now() >= m_deadline) {
+        if (Cancelled()) {
+            RequestStop();
+        } else if (std::chrono::steady_clock::now() >= m_deadline) {
             m_timedOut = true;
             RequestStop();
         }
@@ -42,15 +46,17 @@ protected:
 
 private:
     std::chrono::steady_clock::time_point m_deadline;
+    const std::atomic<bool>* m_cancelled;
     bool m_timedOut = false;
     TBoundedText m_printed{4096, 4096};
 };
 
 } // namespace
 
-PythonHomeProof ProvePythonHome(const std::string& home, const std::string& linkedPrefix, int timeoutMilliseconds)
+PythonHomeProof ProvePythonHome(const std::string& home, const std::string& linkedPrefix, int timeoutMilliseconds,
+                                const std::atomic<bool>* cancelled)
 {
-    ProbeEngine engine(timeoutMilliseconds);
+    ProbeEngine engine(timeoutMilliseconds, cancelled);
     engine.SetAppName(ProbeInterpreter(home, linkedPrefix));
     // The embedded interpreter starts isolated: no user site folder, no environment of
     // the user's, no bytecode written. The child gets the same through its own
@@ -68,7 +74,8 @@ PythonHomeProof ProvePythonHome(const std::string& home, const std::string& link
     engine.PollLoop();
     engine.StopProcess(true, 0);
     const std::string errors = engine.TakeErrorText();
-    proof.started = !engine.TimedOut() && errors.empty() && engine.ExitCode() == 0;
+    proof.cancelled = engine.Cancelled();
+    proof.started = !proof.cancelled && !engine.TimedOut() && errors.empty() && engine.ExitCode() == 0;
     if (!proof.started) {
         proof.report = engine.TimedOut() ? "The Python start did not end within " +
                                                std::to_string(timeoutMilliseconds / 1000) + " seconds.\n"

@@ -11,6 +11,7 @@
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
 #include "ProcessMemory.h"
+#include "ResponsivenessProbe.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
 
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
         if (!form->ClosedDuringStartUp()) {
             CallOnFirstExposure(form, [form] {
                 ReportWindowShownWhenAsked();
+                ProbeResponsivenessWhenAsked();
                 form->StartUpAfterWindow();
             });
             form->show();

@@ -1,6 +1,8 @@
 // Start-up of the real program: the time from starting it until its main window is
-// on screen, and the memory (resident set) of the program and every process it
-// started, at that moment and once the start-up has settled. The program starts on
+// on screen, the memory (resident set) of the program and every process it started,
+// at that moment and once the start-up has settled, and how the window's thread
+// answers after the window is shown: the time until it takes its first event, and its
+// longest stall in the first five seconds. The program starts on
 // the input page and on the preview page, beside a bare window and a bare web-view
 // window of the same Qt. Every start gets a home of its own and the offscreen
 // platform.
@@ -51,6 +53,8 @@ struct TStartResult
     double shownMegabytes = 0;
     double settledMegabytes = 0;
     int processes = 0;
+    double answeredMilliseconds = 0; // from shown until the window's thread took an event
+    double longestStallMilliseconds = 0;
 };
 
 // ---- Memory of a process tree, from /proc ----
@@ -156,29 +160,53 @@ void WriteStartPage(const std::string& home, const char* page)
         << "[OptionsForm.rsPropSaver]\r\nCheckBoxCheckUpdatesStartup.Checked=\"False\"\r\n";
 }
 
-// Waits for the line the program writes once its window is exposed.
-bool WaitForShown(int output, std::chrono::milliseconds limit)
+// What a started program writes on standard output, gathered as it comes.
+class TProgramOutput
 {
-    const auto end = Clock::now() + limit;
-    std::string seen;
-    while (Clock::now() < end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-        pollfd watched{output, POLLIN, 0};
-        const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(1, left.count())));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        char buffer[256];
-        const ssize_t got = ::read(output, buffer, sizeof buffer);
-        if (got <= 0)
-            return false;
-        seen.append(buffer, static_cast<size_t>(got));
-        if (seen.find("window shown\n") != std::string::npos)
-            return true;
+public:
+    explicit TProgramOutput(int fd) : m_fd(fd) {}
+
+    // Waits until a line that begins with prefix has come, and returns the rest of it.
+    std::optional<std::string> WaitForLine(const std::string& prefix, std::chrono::milliseconds limit)
+    {
+        const auto end = Clock::now() + limit;
+        for (;;) {
+            if (const auto rest = FindLine(prefix))
+                return rest;
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd watched{m_fd, POLLIN, 0};
+            const int ready = ::poll(&watched, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return std::nullopt;
+            char buffer[256];
+            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return std::nullopt;
+            m_seen.append(buffer, static_cast<size_t>(got));
+        }
     }
-    return false;
-}
+
+private:
+    std::optional<std::string> FindLine(const std::string& prefix) const
+    {
+        for (size_t start = 0; start < m_seen.size();) {
+            const size_t end = m_seen.find('\n', start);
+            if (end == std::string::npos)
+                return std::nullopt;
+            if (m_seen.compare(start, prefix.size(), prefix) == 0)
+                return m_seen.substr(start + prefix.size(), end - start - prefix.size());
+            start = end + 1;
+        }
+        return std::nullopt;
+    }
+
+    int m_fd;
+    std::string m_seen; // a few short lines
+};
 
 // SIGTERM ends the program as the end of a session does; whatever is left is killed.
 void EndProcessGroup(pid_t root)
@@ -235,13 +263,22 @@ std::optional<TStartResult> StartOnce(const TSubject& subject, std::chrono::mill
     }
 
     std::optional<TStartResult> result;
-    if (WaitForShown(pipeEnds[0], std::chrono::seconds(60))) {
+    TProgramOutput output(pipeEnds[0]);
+    if (output.WaitForLine("window shown", std::chrono::seconds(60))) {
         TStartResult measured;
         measured.shownMilliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         measured.shownMegabytes = TreeMegabytes(pid);
         std::this_thread::sleep_for(settle);
         measured.settledMegabytes = TreeMegabytes(pid, &measured.processes);
-        result = measured;
+        const auto answered = output.WaitForLine("window answered after ", std::chrono::seconds(60));
+        const auto stall = output.WaitForLine("longest stall ", std::chrono::seconds(60));
+        if (answered && stall) {
+            measured.answeredMilliseconds = std::atof(answered->c_str());
+            measured.longestStallMilliseconds = std::atof(stall->c_str());
+            result = measured;
+        } else {
+            std::fprintf(stderr, "%s: the window's thread did not report how it answered\n", subject.name);
+        }
     } else {
         std::fprintf(stderr, "%s: no window within the time allowed\n", subject.name);
     }
@@ -265,11 +302,13 @@ struct TSummary
     double shownMegabytes = 0;
     double settledMegabytes = 0;
     int processes = 0;
+    double answeredMilliseconds = 0;
+    double longestStallMilliseconds = 0;
 };
 
 struct TSamples
 {
-    std::vector<double> times, shown, settled;
+    std::vector<double> times, shown, settled, answered, stalls;
     int processes = 0;
 };
 
@@ -282,10 +321,15 @@ TSummary Summarise(const TSubject& subject, const TSamples& samples)
     summary.shownMegabytes = Median(samples.shown);
     summary.settledMegabytes = Median(samples.settled);
     summary.processes = samples.processes;
+    summary.answeredMilliseconds = Median(samples.answered);
+    // The worst start: a stall is what the user meets once.
+    summary.longestStallMilliseconds =
+        samples.stalls.empty() ? 0 : *std::max_element(samples.stalls.begin(), samples.stalls.end());
     std::printf("%-28s window after %6.0f ms (fastest %6.0f)   memory %6.1f MB when shown, %6.1f MB settled, "
-                "%d processes\n",
+                "%d processes   answers %6.1f ms after shown, longest stall %6.1f ms\n",
                 subject.name, summary.milliseconds, summary.fastestMilliseconds, summary.shownMegabytes,
-                summary.settledMegabytes, summary.processes);
+                summary.settledMegabytes, summary.processes, summary.answeredMilliseconds,
+                summary.longestStallMilliseconds);
     std::fflush(stdout);
     return summary;
 }
@@ -303,6 +347,8 @@ std::vector<TSummary> MeasureInTurn(const std::vector<TSubject>& subjects, int r
                 samples[index].shown.push_back(result->shownMegabytes);
                 samples[index].settled.push_back(result->settledMegabytes);
                 samples[index].processes = std::max(samples[index].processes, result->processes);
+                samples[index].answered.push_back(result->answeredMilliseconds);
+                samples[index].stalls.push_back(result->longestStallMilliseconds);
             }
         }
     }
@@ -318,8 +364,9 @@ int main(int argc, char* argv[])
 {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const std::chrono::milliseconds settle(argc > 2 ? std::max(0, std::atoi(argv[2])) : 2000);
-    std::printf("%d starts each, taken in turn (median), memory settled %lld ms after the window was shown\n", rounds,
-                static_cast<long long>(settle.count()));
+    std::printf("%d starts each, taken in turn (median), memory settled %lld ms after the window was shown; each "
+                "start runs at least 5 s to watch its window's thread\n",
+                rounds, static_cast<long long>(settle.count()));
 
     const std::vector<TSummary> summaries =
         MeasureInTurn({{"bare Qt window", MV_BENCH_BARE_WINDOW, nullptr},
@@ -338,5 +385,13 @@ int main(int argc, char* argv[])
         std::printf("preview page: %.2f x the bare web view's time (goal 1.2 at most)\n",
                     preview.milliseconds / bareWeb.milliseconds);
     }
+    std::printf("window answers after it is shown: input page %.1f ms, preview page %.1f ms, bare window %.1f ms, "
+                "bare web view %.1f ms (median)\n",
+                input.answeredMilliseconds, preview.answeredMilliseconds, bare.answeredMilliseconds,
+                bareWeb.answeredMilliseconds);
+    std::printf("longest stall in the first 5 s: input page %.1f ms, preview page %.1f ms, bare window %.1f ms, "
+                "bare web view %.1f ms (worst start)\n",
+                input.longestStallMilliseconds, preview.longestStallMilliseconds, bare.longestStallMilliseconds,
+                bareWeb.longestStallMilliseconds);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QWebEngineView>
 
 #include "FirstExposure.h"
+#include "ResponsivenessProbe.h"
 
 int main(int argc, char* argv[])
 {
@@ -14,7 +15,10 @@ int main(int argc, char* argv[])
     QWebEngineView window;
     window.resize(800, 600);
     window.load(QUrl(QStringLiteral("about:blank")));
-    CallOnFirstExposure(&window, ReportWindowShownWhenAsked);
+    CallOnFirstExposure(&window, [] {
+        ReportWindowShownWhenAsked();
+        ProbeResponsivenessWhenAsked();
+    });
     window.show();
     return QApplication::exec();
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,6 +134,83 @@ TEST(EmbeddedPython, DamagedHomeFailsInASeparateProcessAndTheRightOneThenStarts)
     ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true)) << host.shown.back();
     std::string output;
     EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+}
+
+// A host as a window is: each of its calls notes the thread that made it.
+class ThreadNotingHost : public RecordingEmbeddedHost
+{
+public:
+    std::vector<std::thread::id> callers;
+    int startsEnded = 0;
+
+    void LogMessage(const std::string& text) override
+    {
+        callers.push_back(std::this_thread::get_id());
+        RecordingEmbeddedHost::LogMessage(text);
+    }
+    void ShowMessage(const std::string& text) override
+    {
+        callers.push_back(std::this_thread::get_id());
+        RecordingEmbeddedHost::ShowMessage(text);
+    }
+    void Beep() override
+    {
+        callers.push_back(std::this_thread::get_id());
+        RecordingEmbeddedHost::Beep();
+    }
+    void EmbeddedStartEnded() override { ++startsEnded; }
+};
+
+// The start runs aside: nothing reaches the host until it has ended, and then every
+// report comes on the calling thread, in the order the start made it.
+TEST(EmbeddedPython, AStartRunsAsideAndReportsOnTheCallingThreadInOrder)
+{
+    TempFolder temp;
+    ThreadNotingHost host;
+    host.scriptsFolder = ModuleFolder(temp, "raise ImportError('a broken module')\n");
+    TEmbeddedPython python(host);
+    python.BeginStart();
+    EXPECT_TRUE(python.StartPending());
+    python.BeginStart();  // one start at a time
+    EXPECT_TRUE(host.log.empty());
+    python.WaitForStart();
+    EXPECT_FALSE(python.StartPending());
+    EXPECT_FALSE(python.IsEnabled());
+    EXPECT_EQ(host.startsEnded, 1);
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], "EMBEDDED PYTHON ERROR: Initialized Embedded Python, but failed to import MvqEmbedderModule.");
+    EXPECT_EQ(host.beeps, 1);
+    ASSERT_GE(host.log.size(), 4u);
+    EXPECT_EQ(host.log.front(), "Initializing embedded Python (" + LinkedPythonPrefix() + ").");
+    EXPECT_EQ(host.log.back(), host.shown[0]);
+    for (const std::thread::id caller : host.callers)
+        EXPECT_EQ(caller, std::this_thread::get_id());
+
+    // The next start is a start of its own, which works once the module does.
+    temp.write("mod/mvqembedder.py", "def MvqGlobalCi_RunSimScriptFunc(p, a):\n    return ''\n"
+                                     "def MvqGlobalCi_Communicate(c, a):\n    return 'ok'\n");
+    EXPECT_TRUE(python.SetEmbeddedPythonEnabled(true)) << host.shown.back();
+    EXPECT_EQ(host.startsEnded, 2);
+}
+
+// Switching off while the start's separate Python start hangs stops that start: it
+// ends without waiting for the separate start's time limit, and reports nothing.
+TEST(EmbeddedPython, SwitchingOffStopsAStartUnderWayWithoutAReport)
+{
+    TempFolder temp;
+    ThreadNotingHost host;
+    const std::string lib = "slow/lib/" + PythonLibFolderName();
+    temp.write(lib + "/os.py", "");
+    temp.write(lib + "/encodings/__init__.py", "import time\ntime.sleep(120)\n");
+    host.home = temp.file("slow");
+    TEmbeddedPython python(host);
+    python.BeginStart();
+    EXPECT_FALSE(python.SetEmbeddedPythonEnabled(false));
+    EXPECT_FALSE(python.StartPending());
+    EXPECT_EQ(host.startsEnded, 1);
+    EXPECT_TRUE(host.shown.empty()) << host.shown.front();
+    EXPECT_TRUE(host.log.empty()) << host.log.front();
+    EXPECT_EQ(host.beeps, 0);
 }
 
 TEST(EmbeddedPython, ScriptRunsInTheGivenFolderWhichIsThenRestored)

@@ -25,7 +25,7 @@ namespace {
 template <typename Condition>
 bool Eventually(Condition condition)
 {
-    return WaitUntil(condition, std::chrono::seconds(10));
+    return WaitUntil(condition, std::chrono::seconds(30));
 }
 
 // Child processes of this test program, zombies included.

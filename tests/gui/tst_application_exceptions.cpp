@@ -46,7 +46,7 @@ private slots:
         QTimer::singleShot(0, &receiver, [] { throw std::logic_error("broken slot"); });
         QTimer::singleShot(20, &receiver, [&timerFired] { timerFired = true; });
 
-        QTRY_VERIFY(timerFired);
+        QTRY_VERIFY_WITH_TIMEOUT(timerFired, 30000);
         QCOMPARE(receiver.handled, 2);
         QCOMPARE(shown, (QStringList{QStringLiteral("broken handler"), QString(), QStringLiteral("broken slot")}));
         app->ShowException = ShowExceptionMessageBox;

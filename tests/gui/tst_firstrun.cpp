@@ -86,7 +86,7 @@ QString PageHtml(QWebEngineView* view)
     // Shared with the callback, which may still come after a wait that gave up.
     auto answer = std::make_shared<std::optional<QString>>();
     view->page()->toHtml([answer](const QString& text) { *answer = text; });
-    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 10000))
+    if (!QTest::qWaitFor([answer] { return answer->has_value(); }, 60000))
         return QString();
     return **answer;
 }

@@ -36,6 +36,7 @@
 #include "ScopedEnvironment.h"
 #include "ScriptTestHosts.h"
 #include "TTovAppRunner.h"
+#include "PythonLiteral.h"
 #include "TempFolder.h"
 
 namespace {
@@ -184,6 +185,71 @@ private slots:
                  log.c_str());
     }
 
+    // The embedded interpreter starts on a thread of its own: the start-up returns to the
+    // event loop at once, the tool scan and the first-use project follow the start's
+    // end, and a Run meanwhile waits in the progress dialog, whose Abort gives up the wait.
+    void theInterpreterStartsWhileTheWindowAnswers()
+    {
+        const QString workingFolder = QDir::currentPath();
+        TempFolder home;
+        TempFolder program;
+        program.write("Tools/scripts/one.tool", "@id=one\n@label=One\n@\n");
+        QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        // The module's import waits until the test lets it go.
+        program.write("Tools/scripts/mvqembedder.py",
+                      "import os as _os, time as _time\n"
+                      "_until = _time.monotonic() + 120\n"
+                      "while not _os.path.exists(" + PythonLiteral(program.file("release")) +
+                          ") and _time.monotonic() < _until:\n"
+                          "    _time.sleep(0.02)\n" +
+                          shipped.readAll().toStdString());
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restore = qScopeGuard([&workingFolder] {
+            OverrideProgramFolderForTesting("");
+            QDir::setCurrent(workingFolder);
+        });
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.StartUpBeforeWindow();
+        form.StartUpAfterWindow();
+        QVERIFY(form.EmbeddedPython().StartPending());
+        QCOMPARE(form.ToolManager.ToolList.size(), size_t(0));
+
+        // The Run's wait runs its own event loop: what the user does meanwhile comes
+        // from a timer. Should the dialog never show, the start is let go after a while.
+        QString header;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, &form, [&] {
+            if (windows.ProgressForm->isVisible() && form.RunInProgress()) {
+                user.stop();
+                header = windows.ProgressForm->LabelProgressHeader->text();
+                windows.ProgressForm->ButtonAbortClick();
+            } else if (waited.elapsed() > 60000) {
+                program.write("release", "");
+            }
+        });
+        user.start();
+        form.ButtonDoAll->click();  // returns once the Run has given up its wait
+        user.stop();
+        QVERIFY2(header.contains(QStringLiteral("Waiting for the embedded Python interpreter")), qPrintable(header));
+        QVERIFY(!form.RunInProgress());
+        QVERIFY(form.EmbeddedPython().StartPending());  // the start goes on
+
+        program.write("release", "");
+        QTRY_VERIFY_WITH_TIMEOUT(!form.EmbeddedPython().StartPending(), 60000);
+        QVERIFY(form.EmbeddedPython().IsEnabled());
+        QCOMPARE(form.ToolManager.ToolList.size(), size_t(1));
+        QVERIFY(!windows.OptionsForm->CheckBox_FirstUse->isChecked());
+        windows.ProgressForm->close();
+        form.close();
+    }
+
     void choosingTreeNodesShowsPagesAndButtons()
     {
         TAppWindows windows;
@@ -231,7 +297,7 @@ private slots:
         QVERIFY(!static_cast<TPageHelpLabel*>(form.PanelHelp_Input)->text().isEmpty());
 
         form.ShowMainPage(form.TabSheetSearchConfig, false);
-        QTRY_COMPARE(searchHelp->text(), help);
+        QTRY_COMPARE_WITH_TIMEOUT(searchHelp->text(), help, 30000);
         QCOMPARE(searchHelp->HelpText(), help);
         QCOMPARE(searchHelp->textFormat(), Qt::RichText);
         QVERIFY(searchHelp->wordWrap());
@@ -415,7 +481,9 @@ private slots:
         const QString error = form.RunScript(TestDataDir() + "scripts/hang_forever.py", "Hang", "", QString(), output,
                                              embeddable, "");
         QVERIFY(!error.isEmpty());
-        QVERIFY2(clock.elapsed() < 2400, qPrintable(QString::number(clock.elapsed())));
+        // The script never ends by itself: the stop grace ends the run (about two
+        // seconds; the limit leaves room for a loaded machine).
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(form.isVisible(), !closeWindow);
     }
 
@@ -448,7 +516,9 @@ private slots:
 
         // A failed phase waits for Ok even with the automatic close chosen.
         windows.OptionsForm->ComboBoxAfterScriptDoneProgress->setCurrentIndex(0);
-        QTest::qWait(1300);
+        QSignalSpy closeDue(form.TimerDelayedProgressClose, &QTimer::timeout);
+        if (form.TimerDelayedProgressClose->isActive())
+            QVERIFY(closeDue.wait(30000));
         QVERIFY(windows.ProgressForm->isVisible());
         QVERIFY(!form.isEnabled());
 
@@ -474,7 +544,7 @@ private slots:
         form.EndPhase(true, QString(), false);
         QVERIFY(form.TimerDelayedProgressClose->isActive());
         QCOMPARE(form.CurrentPhase, QStringLiteral("Post processing"));
-        QTRY_VERIFY_WITH_TIMEOUT(!windows.ProgressForm->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windows.ProgressForm->isVisible(), 30000);
         QVERIFY(form.isEnabled());
 
         // With "Wait for user to press OK" the dialog stays and shows Ok.

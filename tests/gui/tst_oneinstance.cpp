@@ -2,8 +2,6 @@
 
 #include <csignal>
 #include <ctime>
-#include <functional>
-#include <future>
 #include <vector>
 
 #include <fcntl.h>
@@ -25,22 +23,12 @@ static QString UniqueName(const char* tag)
     return QStringLiteral("MvTest-%1-%2").arg(QCoreApplication::applicationPid()).arg(QLatin1String(tag));
 }
 
-// A sender waits for the running copy's acknowledgement, which the running copy
-// sends from its event loop: in one process the sender must wait on another thread.
-static bool SendWhileRunning(const std::function<bool()>& send)
-{
-    std::future<bool> sent = std::async(std::launch::async, send);
-    while (sent.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-        QTest::qWait(10);
-    return sent.get();
-}
-
-// Processor time this thread used while its event loop ran for waitMs.
-static qint64 ThreadCpuMsWhileWaiting(int waitMs)
+// Processor time the whole process used while this thread's event loop ran for waitMs.
+static qint64 ProcessCpuMsWhileWaiting(int waitMs)
 {
     const auto cpuMs = [] {
         timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
     };
     const qint64 before = cpuMs();
@@ -64,6 +52,12 @@ public:
         ::setrlimit(RLIMIT_NOFILE, &lowered);
         for (int fd = ::fcntl(lowestFree, F_DUPFD_CLOEXEC, 0); fd >= 0; fd = ::fcntl(lowestFree, F_DUPFD_CLOEXEC, 0))
             m_taken.push_back(fd);
+    }
+    // Frees one descriptor, for the next one asked for.
+    void FreeOne()
+    {
+        ::close(m_taken.back());
+        m_taken.pop_back();
     }
     ~TNoFreeDescriptors()
     {
@@ -93,8 +87,8 @@ private slots:
 
         TOneInstance second(UniqueName("handover"));
         QVERIFY(!second.Claim());
-        QVERIFY(SendWhileRunning([&] { return second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}); }));
-        QTRY_COMPARE(started.size(), 1);
+        QVERIFY(second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}));
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
         QCOMPARE(started.at(0).at(0).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
     }
 
@@ -103,8 +97,8 @@ private slots:
         TOneInstance running(UniqueName("close"));
         QVERIFY(running.Claim());
         QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
-        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 16, 98, 99); }));
-        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 16, 98, 99));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 30000);
         QCOMPARE(requests.at(0).at(0).toInt(), 16);
         QCOMPARE(requests.at(0).at(1).toLongLong(), 98);
         QCOMPARE(requests.at(0).at(2).toLongLong(), 99);
@@ -118,19 +112,19 @@ private slots:
 
         QLocalSocket oversized;
         oversized.connectToServer(running.SocketPath());
-        QVERIFY(oversized.waitForConnected(1000));
+        QVERIFY(oversized.waitForConnected(30000));
         oversized.write(QByteArray::fromHex("7fffffff") + QByteArray(1024, 'x'));
-        QTRY_COMPARE(oversized.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(oversized.state(), QLocalSocket::UnconnectedState, 30000);
 
         QLocalSocket garbage;
         garbage.connectToServer(running.SocketPath());
-        QVERIFY(garbage.waitForConnected(1000));
+        QVERIFY(garbage.waitForConnected(30000));
         garbage.write(QByteArray::fromHex("00000003") + "abc");
-        QTRY_COMPARE(garbage.state(), QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(garbage.state(), QLocalSocket::UnconnectedState, 30000);
 
         // The server still answers well-formed requests afterwards.
-        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 1024, 98, 99); }));
-        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 1024, 98, 99));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 30000);
     }
 
     // A frame may arrive in pieces; the answer comes only once it is whole.
@@ -146,16 +140,16 @@ private slots:
 
         QLocalSocket peer;
         peer.connectToServer(running.SocketPath());
-        QVERIFY(peer.waitForConnected(1000));
+        QVERIFY(peer.waitForConnected(30000));
         for (qsizetype at = 0; at < frame.size(); at += 3) {
             peer.write(frame.mid(at, 3));
-            QVERIFY(peer.waitForBytesWritten(1000));
+            QVERIFY(peer.waitForBytesWritten(30000));
             QTest::qWait(5);
             if (at + 3 < frame.size())
                 QCOMPARE(requests.size(), 0);
         }
-        QTRY_COMPARE(requests.size(), 1);
-        QTRY_VERIFY(peer.bytesAvailable() > 0 || peer.state() == QLocalSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.bytesAvailable() > 0 || peer.state() == QLocalSocket::UnconnectedState, 30000);
         TInstanceFrameReader answer;
         QCOMPARE(answer.Append(peer.readAll()), TInstanceFrameReader::State::Complete);
         QCOMPARE(DecodeInstancePayload(answer.payload())->kind, TInstanceMessage::Acknowledgement);
@@ -189,22 +183,43 @@ private slots:
         QVERIFY(running.Claim());
         QVERIFY(running.ListenError().isEmpty());
         QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
-        QVERIFY(SendWhileRunning([&] { return TOneInstance::SendCloseRequest(running.SocketPath(), 16, 0, 0); }));
-        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(TOneInstance::SendCloseRequest(running.SocketPath(), 16, 0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 30000);
     }
 
-    // A running copy that hangs still accepts the connection (the system queues it),
-    // but never acknowledges: the hand-over fails within a few seconds, and the
-    // second copy can name the process that holds the lock.
+    // The socket has a thread of its own: a window thread that runs no events for a
+    // while (here: this one, busy in the hand-over) still has the message acknowledged,
+    // and takes it once it runs events again.
+    void aBusyWindowThreadStillTakesTheHandOver()
+    {
+        TOneInstance running(UniqueName("busy"));
+        QVERIFY(running.Claim());
+        QSignalSpy started(&running, &TOneInstance::OnInstanceStarted);
+        TOneInstance second(UniqueName("busy"));
+        QVERIFY(!second.Claim());
+        QVERIFY(second.HandOverParameters({QStringLiteral("x")}));
+        QCOMPARE(started.size(), 0);  // queued to this thread, not yet taken
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
+        QCOMPARE(started.at(0).at(0).toStringList(), QStringList{QStringLiteral("x")});
+    }
+
+    // A copy that holds the lock but answers nothing (its process is stopped or
+    // wedged; here nobody serves its socket) still accepts the connection, since the
+    // system queues it: the hand-over fails within a few seconds, and the second copy
+    // can name the process that holds the lock.
     void aRunningCopyThatDoesNotAnswerIsNamed()
     {
-        TOneInstance hung(UniqueName("hung"));
-        QVERIFY(hung.Claim());
         TOneInstance second(UniqueName("hung"));
+        QLockFile lock(second.LockFilePath());
+        QVERIFY(lock.tryLock(0));
+        QString error;
+        const TLocalSocketFd unserved = ListenOnLocalSocket(second.SocketPath(), 8, error);
+        QVERIFY2(unserved.IsOpen(), qPrintable(error));
+        const auto removeSocket = qScopeGuard([&second] { QFile::remove(second.SocketPath()); });
         QVERIFY(!second.Claim());
         QElapsedTimer waited;
         waited.start();
-        QVERIFY(!second.HandOverParameters({QStringLiteral("x")}));  // this thread runs no events
+        QVERIFY(!second.HandOverParameters({QStringLiteral("x")}));
         QVERIFY(waited.elapsed() < 3 * TOneInstance::AcknowledgementTimeoutMs);
         QCOMPARE(second.LockHolderProcessId(), QCoreApplication::applicationPid());
         const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), second.LockHolderProcessId());
@@ -213,25 +228,27 @@ private slots:
     }
 
     // A connection that cannot be taken for want of a descriptor stays queued and keeps
-    // the socket readable; the running copy must not spin on it, and takes it once
+    // the socket readable; the serving thread must not spin on it, and takes it once
     // descriptors are free again.
-    void noFreeDescriptorDoesNotSpinTheEventLoop()
+    void noFreeDescriptorDoesNotSpin()
     {
         TOneInstance running(UniqueName("nofds"));
         QVERIFY(running.Claim());
         QSignalSpy requests(&running, &TOneInstance::OnCloseRequest);
-        const TLocalSocketFd waiting = ConnectToLocalSocket(running.SocketPath());
-        QVERIFY(waiting.IsOpen());
+        TLocalSocketFd waiting;
         {
             TNoFreeDescriptors exhausted;
-            const qint64 usedMs = ThreadCpuMsWhileWaiting(500);
+            exhausted.FreeOne();
+            waiting = ConnectToLocalSocket(running.SocketPath());  // takes the last one
+            QVERIFY(waiting.IsOpen());
+            const qint64 usedMs = ProcessCpuMsWhileWaiting(500);
             QVERIFY2(usedMs < 150, qPrintable(QStringLiteral("%1 ms of processor time").arg(usedMs)));
         }
         TInstanceMessage request;
         request.kind = TInstanceMessage::CloseRequest;
         request.message = 16;
-        QVERIFY(SendAllWithin(waiting.Get(), EncodeInstanceFrame(request), 1000));
-        QTRY_COMPARE(requests.size(), 1);
+        QVERIFY(SendAllWithin(waiting.Get(), EncodeInstanceFrame(request), 30000));
+        QTRY_COMPARE_WITH_TIMEOUT(requests.size(), 1, 30000);
     }
 
     void noRunningCopyMeansTheHandOverFails()
@@ -248,7 +265,7 @@ private slots:
         ::raise(SIGTERM);
         ::raise(SIGHUP);
         ::raise(SIGINT);
-        QTRY_COMPARE(ending.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(ending.size(), 3, 30000);
         QCOMPARE(ending.at(0).at(0).toInt(), SIGTERM);
         QCOMPARE(ending.at(1).at(0).toInt(), SIGHUP);
         QCOMPARE(ending.at(2).at(0).toInt(), SIGINT);

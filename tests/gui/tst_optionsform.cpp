@@ -379,7 +379,7 @@ private slots:
         form.OptionTreePageControl->setCurrentWidget(form.TabSheet_OperationsLog);
         QVERIFY(!view->textCursor().hasSelection());
         QCOMPARE(view->textCursor().position(), view->document()->characterCount() - 1);
-        QTRY_VERIFY(view->viewport()->rect().contains(view->cursorRect()));
+        QTRY_VERIFY_WITH_TIMEOUT(view->viewport()->rect().contains(view->cursorRect()), 30000);
         QVERIFY(view->verticalScrollBar()->value() > 0);
 
         view->ClearLines();

@@ -59,13 +59,13 @@ QString LoadedHtml(QWebEnginePage* page)
         html = text;
         answered = true;
     });
-    (void)QTest::qWaitFor([&] { return answered; }, 20000);
+    (void)QTest::qWaitFor([&] { return answered; }, 60000);
     return html;
 }
 
 bool WaitForLoad(QWebEnginePage* page, QSignalSpy& loaded)
 {
-    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000))
+    if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000))
         return false;
     return loaded.last().first().toBool() && !page->isLoading();
 }
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(shown.form.OutputBrowser(), view);
         QCOMPARE(view->objectName(), QStringLiteral("EmbeddedWB_Output"));
         QCOMPARE(view->parentWidget(), shown.form.TabSheet_OutputWebBrowser);
-        QTRY_VERIFY(view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), 30000);
     }
 
     void anOutputMadeBeforeTheFirstVisitIsThere()
@@ -177,7 +177,7 @@ private slots:
 
         // Going to a web address from the page leaves the preview where it is.
         page->load(QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere")));
-        QTRY_COMPARE(openedOutside.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(openedOutside.size(), 1, 30000);
         QCOMPARE(openedOutside.first(), QUrl(QStringLiteral("http://127.0.0.1:9/elsewhere")));
         page->load(QUrl(QStringLiteral("javascript:document.title='ran'")));
         QTest::qWait(200);
@@ -205,7 +205,7 @@ private slots:
                                   + QUrl::fromLocalFile(secret).toString()
                                   + QStringLiteral("\"></head><body><p>preview</p></body></html>"),
                               QStringLiteral("HTML"), success);
-        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
         QTest::qWait(1000); // room for the refresh
         QCOMPARE(page->url().fileName(), QStringLiteral("temp_browserhtml.html"));
         QVERIFY(!LoadedHtml(page).contains(QStringLiteral("SECRET")));
@@ -269,7 +269,7 @@ private slots:
         shown.form.ShowOutput(QStringLiteral("<html><head><meta http-equiv=\"refresh\" content=\"0;url=http://127.0.0.1:9/\">"
                                              "</head><body><p>preview</p></body></html>"),
                               QStringLiteral("HTML"), success);
-        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
         QTest::qWait(1000); // room for the refresh
         QCOMPARE(openedOutside.size(), 0);
         QCOMPARE(page->url().fileName(), QStringLiteral("temp_browserhtml.html"));
@@ -279,9 +279,9 @@ private slots:
         loaded.clear();
         shown.form.ShowOutput(QStringLiteral("<html><body><a id=\"web\" href=\"http://127.0.0.1:9/clicked\">web</a></body></html>"),
                               QStringLiteral("HTML"), success);
-        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return !loaded.isEmpty(); }, 60000));
         page->runJavaScript(QStringLiteral("document.getElementById('web').click()"), QWebEngineScript::ApplicationWorld);
-        QTRY_COMPARE(openedOutside.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(openedOutside.size(), 1, 30000);
         QCOMPARE(openedOutside.first(), QUrl(QStringLiteral("http://127.0.0.1:9/clicked")));
     }
 

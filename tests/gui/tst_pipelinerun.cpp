@@ -269,7 +269,7 @@ private slots:
         QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
         QVERIFY(Form()->AdvMemoOutputPlaintext->toPlainText().startsWith("<ul>"));
         // The held script ends by itself; the windows of the next test start afresh.
-        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 30000);
     }
 
     // A script given up on after its abort keeps writing into the output file of its

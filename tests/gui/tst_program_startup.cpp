@@ -11,6 +11,7 @@
 #include "ChildProgram.h"
 #include "LocalHttpServer.h"
 #include "OneInstance.h"
+#include "PythonLiteral.h"
 #include "TempFolder.h"
 
 // Starts the built program in a home of its own and ends it the ways a user's
@@ -56,6 +57,16 @@ public:
         Start(process);
         return process.waitForStarted() &&
                QTest::qWaitFor([this] { return Log().contains(QStringLiteral("::: [ Starting ")); }, 30000);
+    }
+
+    // The embedded interpreter has started; the start-up's last steps run in the same
+    // turn of the program's event loop, before any request sent now is taken.
+    int InterpreterStarts() const { return Log().count(QStringLiteral("Embedded python info: ")); }
+    bool StartUntilReady(QProcess& process, const QString& program = ProgramPath()) const
+    {
+        const int before = InterpreterStarts();
+        Start(process, program);
+        return process.waitForStarted() && QTest::qWaitFor([&] { return InterpreterStarts() > before; }, 60000);
     }
 
     void SetVariable(const QString& name, const QString& value) { m_environment.insert(name, value); }
@@ -193,6 +204,54 @@ private slots:
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 1);
+    }
+
+    // The first copy's start-up is busy: its embedded interpreter imports a module that
+    // waits until the test lets it go. A second start meanwhile (a double-click, a file
+    // manager opening a project) is handed over and ends well, and the first copy then
+    // finishes its start-up and closes as usual.
+    void aSecondStartDuringABusyStartUpIsHandedOver()
+    {
+        TempFolder programFolder;
+        const QString folder = QString::fromStdString(programFolder.path());
+        const QString programPath = folder + QStringLiteral("morvanta");
+        if (::link(QFile::encodeName(ProgramRun::ProgramPath()).constData(), QFile::encodeName(programPath).constData()) != 0)
+            QVERIFY(QFile::copy(ProgramRun::ProgramPath(), programPath));
+        QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        const std::string busy = programFolder.file("busy");
+        const std::string release = programFolder.file("release");
+        programFolder.write("Tools/scripts/mvqembedder.py",
+                            "import os as _os, time as _time\n"
+                            "open(" + PythonLiteral(busy) + ", 'w').close()\n"
+                            "_until = _time.monotonic() + 120\n"
+                            "while not _os.path.exists(" + PythonLiteral(release) + ") and _time.monotonic() < _until:\n"
+                            "    _time.sleep(0.02)\n" +
+                                shipped.readAll().toStdString());
+
+        ProgramRun run;
+        QProcess first;
+        run.Start(first, programPath);
+        QVERIFY(first.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(busy)), 60000);
+
+        QProcess second;
+        run.Start(second, ProgramRun::ProgramPath(), QProcess::SeparateChannels);
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(run.InterpreterStarts(), 0);  // the first copy was still busy
+
+        programFolder.write("release", "");
+        QTRY_VERIFY_WITH_TIMEOUT(run.InterpreterStarts() == 1, 60000);
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        const QString log = run.Log();
+        QCOMPARE(log.count(QStringLiteral("::: [ Starting ")), 1);
+        QCOMPARE(log.count(QStringLiteral("::: [ Program ends on ")), 1);
     }
 
     void closeRequestEndsTheProgramWithBothBanners()
@@ -374,9 +433,7 @@ private slots:
             if (round == 1)
                 run.WriteConfigFile(QStringLiteral("Morvanta_inputs.txt"), input);
             QProcess program;
-            run.Start(program);
-            QVERIFY(program.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(run.Log().count(QStringLiteral("::: [ Starting ")) == round + 1, 30000);
+            QVERIFY(run.StartUntilReady(program));
             QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 16, 98, 99));
             QVERIFY(program.waitForFinished(30000));
             QCOMPARE(program.exitCode(), 0);

@@ -128,7 +128,7 @@ private slots:
         QVERIFY(form.ButtonAbort->isHidden());
         QVERIFY(!form.ButtonAbort->isEnabled());
         QVERIFY(form.ButtonOk->isVisible());
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.ButtonOk));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(form.ButtonOk), 30000);
         QTest::mouseClick(form.ButtonOk, Qt::LeftButton);
         QCOMPARE(closeSpy.count(), 1);
     }

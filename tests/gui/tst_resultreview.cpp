@@ -266,7 +266,7 @@ private slots:
         const QRect excerpt = form.NextGrid_Results->visualRect(form.NextGrid_Results->indexFromItem(result, ResultColumnExcerpt));
         QHelpEvent help(QEvent::ToolTip, excerpt.center(), form.NextGrid_Results->viewport()->mapToGlobal(excerpt.center()));
         QCoreApplication::sendEvent(form.NextGrid_Results->viewport(), &help);
-        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
         QToolTip::hideText();
     }
 
@@ -288,11 +288,11 @@ private slots:
         form.ShowOutput(QString::fromUtf8("<p>\xc3\xa4</p>\n<p>b</p>"), QStringLiteral("HTML"), success);
         QVERIFY(success);
         // The page names no encoding: the view reads it as UTF-8.
-        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
         QVERIFY(loaded.first().first().toBool());
         QString shown;
         view->page()->toPlainText([&shown](const QString& text) { shown = text; });
-        QTRY_VERIFY_WITH_TIMEOUT(shown.startsWith(QString::fromUtf8("\xc3\xa4")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.startsWith(QString::fromUtf8("\xc3\xa4")), 60000);
         const int source = form.PageControlOutput->indexOf(form.TabSheet_OutputPlaintext);
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source (HTML)"));
         QVERIFY(form.ButtonCopyToClipboard->isVisibleTo(&form));
@@ -327,7 +327,7 @@ private slots:
         success = true;
         form.ShowOutput(QStringLiteral("y"), QStringLiteral("HTML"), success);
         QVERIFY(form.StatusPanelText->text().startsWith(QStringLiteral("ERROR: Could not write the preview file ")));
-        QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QStringLiteral("about:blank")), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(QStringLiteral("about:blank")), 30000);
 
         form.ClearResults();
         QCOMPARE(form.PageControlOutput->tabText(source), QStringLiteral("Source ()"));

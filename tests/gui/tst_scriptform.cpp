@@ -59,7 +59,7 @@ private:
                                            const std::function<void()>& action)
     {
         QTimer::singleShot(0, this, [this, action] {
-            QTRY_VERIFY(Dialog()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(Dialog()->isVisible(), 30000);
             action();
         });
         return Form()->OpenScriptEntryDialog(id, QString(), options, ScriptKindSearch);

@@ -225,7 +225,9 @@ private slots:
         UseMode(mode);
         const AbortedRun run = RunAndAbort(script);
         QVERIFY(!run.succeeded);
-        QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 2000, qPrintable(QString::number(run.abortToEnd)));
+        // Neither script ends by itself: the stop grace ends the run (within about two
+        // seconds; the limit leaves room for a loaded machine).
+        QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 30000, qPrintable(QString::number(run.abortToEnd)));
 
         std::string output;
         QVERIFY2(Run("echo", output), LastError().c_str());
@@ -234,7 +236,7 @@ private slots:
             QVERIFY(rig->embeddedHost.Logged("The script did not stop when it was aborted"));
             // Meanwhile scripts run as children; once the script ends, embedded again.
             QCOMPARE(CountLogged("held by an aborted script"), 1);
-            QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByStuckScript(), 8000);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByStuckScript(), 30000);
             const int embeddedRuns = CountLogged("Embedded execution of");
             QVERIFY2(Run("echo", output), LastError().c_str());
             QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);

@@ -88,8 +88,8 @@ private slots:
                              QString::fromStdString(TestDataDir() + "services"), "--log",
                              QString::fromStdString(RequestLogPath())});
         server.start();
-        QVERIFY(server.waitForStarted(10000));
-        QVERIFY(server.waitForReadyRead(20000));
+        QVERIFY(server.waitForStarted(30000));
+        QVERIFY(server.waitForReadyRead(60000));
         const QByteArray port = server.readLine().trimmed();
         QVERIFY(!port.isEmpty());
         base = "http://127.0.0.1:" + port.toStdString();

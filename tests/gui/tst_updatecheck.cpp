@@ -141,7 +141,7 @@ private slots:
         QTest::keyClick(notice, Qt::Key_Escape);
         QVERIFY(notice->isVisible());
         QVERIFY(Press(notice->ButtonClose));
-        QTRY_VERIFY(notice.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 30000);
     }
 
     void eachNoticeKeepsItsOwnPages()
@@ -163,7 +163,7 @@ private slots:
         form.StartUp();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QTRY_COMPARE(server.requestCount, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requestCount, 1, 30000);
         QVERIFY(form.UpdateChecks->IsRunning());
         // The window answers: a menu command works while the check waits.
         form.SetStatus(QStringLiteral("working"));
@@ -174,7 +174,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         form.UpdateChecks->AbortAll();
-        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(clock.elapsed() < 10000);  // well before the request's own 15-second timeout
         QVERIFY(!form.UpdateChecks->IsRunning());
         QVERIFY(OpenNotice() == nullptr);
     }
@@ -200,7 +200,7 @@ private slots:
         TMainForm& form = *windows.MainForm;
         form.StartUp();
         form.show();
-        QTRY_VERIFY(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning(), 30000);
         QCoreApplication::processEvents();
         QCOMPARE(server.requestCount, notice ? 2 : 1);
         TUpdateNoticeDialog* shown = OpenNotice();
@@ -227,9 +227,9 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(form.UpdateChecks == nullptr);
         form.UpdateCheckItem->trigger();
-        QTRY_VERIFY(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning(), 30000);
         QMessageBox* box = nullptr;
-        QTRY_VERIFY((box = form.findChild<QMessageBox*>(QStringLiteral("UpdateCheckMessage"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((box = form.findChild<QMessageBox*>(QStringLiteral("UpdateCheckMessage"))) != nullptr, 30000);
         QCOMPARE(box->windowTitle(), QStringLiteral("Update Check for: Morvanta"));
         QCOMPARE(box->text(), QStringLiteral("Morvanta is up to date (v1.11.01).\r\n\r\n Update check complete."));
         box->accept();
@@ -252,9 +252,9 @@ private slots:
         form.StartUp();
         form.show();
         form.UpdateCheckItem->trigger();
-        QTRY_VERIFY(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateChecks != nullptr && !form.UpdateChecks->IsRunning(), 30000);
         TUpdateNoticeDialog* shown = nullptr;
-        QTRY_VERIFY((shown = OpenNotice()) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((shown = OpenNotice()) != nullptr, 30000);
         const QString failed = QStringLiteral("Could not download internet version file for Morvanta at ") +
                                server.Url(QStringLiteral("/v.txt"));
         QVERIFY2(shown->LabelMessage->text().startsWith(failed), qPrintable(shown->LabelMessage->text()));

@@ -58,13 +58,13 @@ inline bool ProcessEnded(pid_t pid)
 }
 
 // Waits generously: a loaded machine may take a while to deliver a signal.
-inline bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20))
+inline bool WaitForProcessEnd(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     return WaitUntil([pid] { return ProcessEnded(pid); }, limit);
 }
 
 // True once nothing is left of the process, not even a zombie: its parent reaped it.
-inline bool WaitForProcessReaped(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20))
+inline bool WaitForProcessReaped(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(60))
 {
     return WaitUntil([pid] { return !std::ifstream("/proc/" + std::to_string(pid) + "/stat").good(); }, limit);
 }

@@ -3,6 +3,7 @@
 #include "Kvutils_qzu.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Kvutils_mini.h"
@@ -18,9 +19,19 @@ const char* const RedirectSubFolder = "RedirectFiles/";
 bool WriteFileReplacing(const std::string& path, const std::string& bytes)
 {
     const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    // Whatever stands at the temporary name (a file left by a killed start, or a
+    // planted link) is removed, not written through, and the file is made new: a
+    // link there would otherwise have its target overwritten.
+    ::unlink(temporary.c_str());
+    const int handle = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle < 0)
         return false;
+    std::FILE* file = ::fdopen(handle, "wb");
+    if (file == nullptr) {
+        ::close(handle);
+        ::unlink(temporary.c_str());
+        return false;
+    }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -3,9 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KvRegularFile.h"
+
 bool ForEachTagPiece(const std::string& filePath, const std::function<bool(const char*)>& visit)
 {
-    std::FILE* file = std::fopen(filePath.c_str(), "rb");
+    // Only a regular file: the check reads this on its worker thread, where a FIFO
+    // would hold the open and a link to a device would be read for ever.
+    std::FILE* file = OpenRegularFile(filePath, "rb");
     if (file == nullptr)
         return false;
     char buffer[QzuTagPieceBytes + 1];

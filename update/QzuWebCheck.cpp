@@ -90,6 +90,25 @@ std::string::size_type FindVersionMarker(const std::string& text, const std::str
     return plain != std::string::npos ? plain : text.find("@v" + version);
 }
 
+// A piece of a version is a number of decimal digits, of any length; a version that
+// has run out gives an empty piece, which reads as 0.
+bool IsVersionNumber(std::string_view piece)
+{
+    return std::all_of(piece.begin(), piece.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Compares two pieces of digits as numbers, however long: without their leading
+// zeros, the longer is the larger, and of two as long the first differing digit
+// decides. Returns <0, 0 or >0.
+int CompareVersionNumbers(std::string_view left, std::string_view right)
+{
+    left.remove_prefix(std::min(left.find_first_not_of('0'), left.size()));
+    right.remove_prefix(std::min(right.find_first_not_of('0'), right.size()));
+    if (left.size() != right.size())
+        return left.size() < right.size() ? -1 : 1;
+    return left.compare(right);
+}
+
 } // namespace
 
 int DownloadVersionFile(TQzuDownloader& downloader, std::string name, std::string address,
@@ -163,14 +182,17 @@ int CompareVersions(std::string name, std::string installed, std::string newest,
         TakeFirstField(restInstalled, pieceInstalled, '.');
         if (pieceNewest.empty() && pieceInstalled.empty())
             return 0;
-        const int32_t numberNewest = SafeAtol(std::string(pieceNewest).c_str());
-        const int32_t numberInstalled = SafeAtol(std::string(pieceInstalled).c_str());
-        if (numberNewest < numberInstalled) {
+        if (!IsVersionNumber(pieceNewest) || !IsVersionNumber(pieceInstalled)) {
+            message = "Version information for " + name + " in wrong format.";
+            return -1;
+        }
+        const int order = CompareVersionNumbers(pieceNewest, pieceInstalled);
+        if (order < 0) {
             message = "You have a newer version of " + name + " (v" + installed + ") than what's on the web (v" +
                       newest + ").";
             return 2;
         }
-        if (numberNewest > numberInstalled) {
+        if (order > 0) {
             message = "A new version of " + name + " is available (v" + newest + ").";
             return 1;
         }

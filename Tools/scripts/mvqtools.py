@@ -485,6 +485,8 @@ def _deadline_opener(deadline):
     """A urllib opener whose connections hand each socket to the deadline as soon as it
     exists, so connecting, the TLS handshake, the headers and the body all count."""
     import http.client
+    import urllib.error
+    import urllib.parse
     import urllib.request
 
     def watched(connection_class):
@@ -510,7 +512,17 @@ def _deadline_opener(deadline):
         def https_open(self, req):
             return self.do_open(watched(http.client.HTTPSConnection), req, context=self._context)
 
-    return urllib.request.build_opener(HttpHandler, HttpsHandler)
+    class WebOnlyRedirectHandler(urllib.request.HTTPRedirectHandler):
+        # urllib also follows a redirect to ftp://, whose connection the deadline does not
+        # watch: a slow server there would hold the request past its time limit.
+        def redirect_request(self, req, fp, code, msg, headers, newurl):
+            target = urllib.parse.urljoin(req.full_url, newurl)
+            if urllib.parse.urlsplit(target).scheme.lower() not in ("http", "https"):
+                raise urllib.error.URLError("a redirect to %s, which is no http or https address, was not followed"
+                                            % target)
+            return super().redirect_request(req, fp, code, msg, headers, newurl)
+
+    return urllib.request.build_opener(HttpHandler, HttpsHandler, WebOnlyRedirectHandler)
 
 
 def _read_capped(answer, service_name):

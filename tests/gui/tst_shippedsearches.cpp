@@ -187,6 +187,9 @@ private slots:
             << "busy" << "" << "Wikipedia asks Morvanta to slow down (too many requests). Please wait 3600 seconds";
         QTest::newRow("slow answer") << "slow" << "--timeout 0.5"
                                      << "Could not reach Wikipedia (no answer within the time limit).";
+        // Followed, a redirect to another protocol would leave the time limit behind.
+        QTest::newRow("redirect to ftp") << "ftpredirect" << "--timeout 1"
+                                         << "Could not reach Wikipedia (a redirect to ftp://127.0.0.1:";
         QTest::newRow("local file address") << "jupiter" << "--endpoint file:///etc/passwd"
                                             << "The search address (--endpoint) must be an http or https address";
     }

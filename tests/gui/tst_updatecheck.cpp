@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -64,6 +67,13 @@ public:
     }
 
     ~CheckSetUp() { OverrideProgramFolderForTesting(""); }
+
+    // A FIFO in place of the update-info file, which nothing ever writes into.
+    bool PutFifoAtTheInfoFile() const
+    {
+        const std::string file = m_info.file("Morvanta.qzupdate");
+        return std::remove(file.c_str()) == 0 && ::mkfifo(file.c_str(), 0600) == 0;
+    }
 
     std::string RedirectFileText() const
     {
@@ -176,6 +186,24 @@ private slots:
         form.UpdateChecks->AbortAll();
         QVERIFY(clock.elapsed() < 10000);  // well before the request's own 15-second timeout
         QVERIFY(!form.UpdateChecks->IsRunning());
+        QVERIFY(OpenNotice() == nullptr);
+    }
+
+    // The check reads the update-info file on its worker: a FIFO there must not hold it,
+    // or closing the program would wait for that thread for ever.
+    void aFifoAtTheUpdateInfoFileEndsTheCheckAtOnce()
+    {
+        LocalHttpServer server;
+        CheckSetUp setUp(server);
+        QVERIFY(setUp.PutFifoAtTheInfoFile());
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.StartUp();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_VERIFY_WITH_TIMEOUT(form.UpdateChecks != nullptr, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.UpdateChecks->IsRunning(), 30000);
+        QCOMPARE(server.requestCount, 0);
         QVERIFY(OpenNotice() == nullptr);
     }
 

@@ -54,6 +54,18 @@ TEST(CompareVersions, ComparesPieceByPiece)
         {"1.11.01", "1.11.1", 0, "untouched"},
         {"1.2", "", -1, "Remote version information for Mv not found."},
         {"", "1.2", -1, "Local version information for Mv not found."},
+        // Pieces past the range of a 32-bit number still compare as numbers.
+        {"1.11.01", "99999999999.0", 1, "A new version of Mv is available (v99999999999.0)."},
+        {"3000000000", "2999999999", 2,
+         "You have a newer version of Mv (v3000000000) than what's on the web (v2999999999)."},
+        {"1.00000000000000000000000000000000000007", "1.8", 1, "A new version of Mv is available (v1.8)."},
+        {"123456789012345678901234567890", "0123456789012345678901234567890", 0, "untouched"},
+        {" 1 . 2 ", "1.2", 0, "untouched"},
+        // A piece that is not a number is reported, not read as 0 or as its leading digits.
+        {"1.2", "1.2beta", -1, "Version information for Mv in wrong format."},
+        {"1.x", "1.2", -1, "Version information for Mv in wrong format."},
+        {"1.2", "-3", -1, "Version information for Mv in wrong format."},
+        {"1.2", "v1.3", -1, "Version information for Mv in wrong format."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.installed) + " vs " + c.newest);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Kvutils_qzu.h"
 #include "ScopedEnvironment.h"
@@ -133,4 +134,40 @@ TEST(UpdaterRedirectFile, AFolderThatCannotBeMadeGivesFalse)
     environment.set("XDG_DATA_HOME", home.file("blocked"));
     home.write("blocked", "a file where the folder would go");
     EXPECT_FALSE(WriteUpdaterRedirectFile("Morvanta", "/opt/morvanta/"));
+}
+
+TEST(LocalUpdateInfo, AFifoOrADeviceAtItsNameReadsAsNoFileAtOnce)
+{
+    // The check reads this file on its worker thread: a FIFO would hold the open for
+    // good, and a link to /dev/zero would be read for ever, so closing the program
+    // would wait for the check without end.
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo(folder.file("fifo.qzupdate").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", folder.file("zero.qzupdate").c_str()), 0);
+    for (const char* name : {"fifo.qzupdate", "zero.qzupdate"}) {
+        SCOPED_TRACE(name);
+        std::string webPage = "kept", version = "kept", address = "kept";
+        EXPECT_FALSE(ParseUpdateInfoFile(folder.file(name), webPage, version, address));
+        EXPECT_EQ(webPage + version + address, "");
+    }
+}
+
+TEST(UpdaterRedirectFile, ALinkAtTheTemporaryNameIsReplacedNotFollowed)
+{
+    TempFolder home;
+    ScopedEnvironment environment;
+    environment.set("XDG_DATA_HOME", home.file("share"));
+    const std::string folder = home.file("share/Corvandel/QzUpdater/RedirectFiles/");
+    ASSERT_TRUE(WriteUpdaterRedirectFile("Morvanta", "/first"));
+    // Someone who can write the folder plants a link where the next write puts its
+    // temporary file: the link's target must keep its contents.
+    const std::string victim = home.write("victim.txt", "precious");
+    const std::string temporary = folder + "Morvanta.qzupdateredirect.tmp" + std::to_string(::getpid());
+    ASSERT_EQ(::symlink(victim.c_str(), temporary.c_str()), 0);
+
+    EXPECT_TRUE(WriteUpdaterRedirectFile("Morvanta", "/opt/morvanta"));
+    EXPECT_EQ(home.read("victim.txt"), "precious");
+    EXPECT_EQ(home.read("share/Corvandel/QzUpdater/RedirectFiles/Morvanta.qzupdateredirect"), "/opt/morvanta");
+    struct stat info {};
+    EXPECT_NE(::lstat(temporary.c_str(), &info), 0);
 }

@@ -12,12 +12,15 @@ terms (q) choose the unusual answers:
   controls  a Wikipedia answer whose texts hold NUL and other control characters
   trickle   the status line at once, then the rest of the answer (headers and a short
             body that is not JSON) one byte every 0.2 seconds, about 14 seconds in all
+  ftpredirect  HTTP 302 to an ftp:// address on 127.0.0.1 whose server sends its greeting
+            one byte every 0.2 seconds, about 15 seconds in all
 Every request is logged to --log as: time, tab, path and query, tab, user agent.
 """
 
 import argparse
 import http.server
 import os
+import socket
 import threading
 import time
 import urllib.parse
@@ -28,7 +31,32 @@ RECORDED = {
 }
 
 
-def make_handler(root, log_path):
+def start_trickling_listener():
+    """A listener that greets every connection one byte every 0.2 seconds, as a slow
+    server of another protocol would; returns its port."""
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+
+    def greet(connection):
+        try:
+            for byte in b"220 " + b"x" * 70:
+                connection.sendall(bytes([byte]))
+                time.sleep(0.2)
+        except OSError:
+            pass  # the client gave up
+        connection.close()
+
+    def accept():
+        while True:
+            connection, _ = listener.accept()
+            threading.Thread(target=greet, args=(connection,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+def make_handler(root, log_path, trickling_port):
     lock = threading.Lock()
     seen = set()
 
@@ -83,6 +111,8 @@ def make_handler(root, log_path):
                 self.answer(200, self.recorded("wikipedia_controls.json"))
             elif terms == "trickle":
                 self.trickle(b"not json, sent slowly")
+            elif terms == "ftpredirect":
+                self.answer(302, b"", "text/plain", {"Location": "ftp://127.0.0.1:%d/x.json" % trickling_port})
             elif terms == "busy":
                 self.answer(429, b"Too many requests", "text/plain", {"Retry-After": "3600"})
             elif terms == "busyonce" and first_time:
@@ -98,7 +128,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--log", required=True)
     args = parser.parse_args()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(args.root, args.log))
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(args.root, args.log, start_trickling_listener()))
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
     server.serve_forever()

@@ -6,7 +6,7 @@
 
 #include "Kvutils_commandparse.h"
 #include "Main_python.h"
-#include "ScriptTestHosts.h"
+#include "TestData.h"
 
 namespace {
 

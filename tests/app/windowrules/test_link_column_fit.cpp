@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LinkColumnFit.h"
+#include "LinkColumnWidth.h"
 
 // The result grid's columns: #, ?, Label, Link Title (hidden), Score, Link URL,
 // Excerpt, Other (hidden); the Link URL column (5) is fitted.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmbeddedPython.h"
-#include "ScriptTestHosts.h"
+#include "PythonTestHosts.h"
 #include "TempFolder.h"
 
 #include <unistd.h>

@@ -9,7 +9,7 @@
 #include "ScriptIds.h"
 #include "ScriptKinds.h"
 #include "ScriptListText.h"
-#include "ScriptTestHosts.h"
+#include "TestData.h"
 #include "Ttoolfilemanager.h"
 
 // The tools shipped in Tools/ and the new-project template in ProjectData/, as the

@@ -5,22 +5,11 @@
 // columns allows, and never less than its default width: fitted after each fill and
 // whenever the grid's width changes, until the user sets its width by hand.
 
-#include <vector>
-
 #include <QObject>
 
+#include "LinkColumnWidth.h"
+
 class QTreeWidget;
-
-struct TGridColumnSpan {
-    int width = 0;
-    bool shown = true;
-};
-
-// The width the column gets: `needed` as far as the room left by the other shown
-// columns in `viewportWidth` allows, never below `leastWidth`. A stretched last
-// column gives up what it has beyond `stretchedShare`.
-int FittedColumnWidth(const std::vector<TGridColumnSpan>& columns, int column, int viewportWidth, int needed,
-                      int leastWidth, bool lastStretched, int stretchedShare);
 
 class TLinkColumnFitter : public QObject
 {

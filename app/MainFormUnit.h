@@ -507,7 +507,7 @@ public:
     void ShowOutputInBrowser(const QString& html);
     void ShowOutputInBrowserUtf8(const std::string& html);
 
-    // ---- Python location and the embedded interpreter (Main_pythonform.cpp) ----
+    // ---- Python location and the embedded interpreter (Main_python.cpp) ----
     // The options of the moment; PythonHome may show the default folder in the path box.
     PythonSettings CurrentPythonSettings() const;
     int InterpreterMode() const;

@@ -52,7 +52,7 @@
 #include "BenchSupport.h"
 #include "Kvutils_win_mini.h"
 #include "Main_pipeline.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"

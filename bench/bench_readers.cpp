@@ -31,7 +31,7 @@
 #include "Kvutils_mini.h"
 #include "Kvutils_qzuwebcheck.h"
 #include "Kvutils_win.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "ProjectStore.h"
 #include "SafeFiles.h"
 #include "ScriptContract.h"

@@ -26,7 +26,7 @@
 #include "FormControls.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "OperationsLogView.h"
 #include "QzOptionsTreeUnit.h"
 #include "SearchCache.h"

@@ -9,7 +9,7 @@
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
 #include "Kvutils_win_mini.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "ScriptContract.h"
 #include "ScriptIds.h"
 #include "Tfieldfile.h"

@@ -18,7 +18,7 @@
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "PythonHomeProbe.h"
 #include "WorkerWait.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EmbeddedPython.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "TestData.h"
 
 class RecordingEmbeddedHost : public TEmbeddedPythonHost

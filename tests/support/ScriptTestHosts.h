@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "PythonTestHosts.h"
 #include "ScriptRunner.h"
 

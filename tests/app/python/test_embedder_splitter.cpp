@@ -5,7 +5,7 @@
 #include <QProcess>
 
 #include "Kvutils_commandparse.h"
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "TestData.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Main_python.h"
+#include "PythonLocation.h"
 #include "PythonHomeProbe.h"
 #include "TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "Main_python.h"
+#include "PythonLocation.h"
 
 #include <patchlevel.h>
 #include <unistd.h>

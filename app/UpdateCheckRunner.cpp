@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "KvDescendantProcesses.h"
 #include "Kvutils_qzu.h"
 #include "UpdateDownloader.h"
 #include "UpdateDownloaderModule.h"
@@ -16,6 +17,15 @@ namespace {
 
 // Every request of one check together gets no longer than this.
 constexpr int CheckDeadlineMs = 60000;
+
+// The updater stays when the program ends: it gets the environment without the mark
+// of what ends with the program.
+QProcessEnvironment UpdaterEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QString::fromLatin1(DescendantMarkVariable));
+    return environment;
+}
 
 QString FromStd(const std::string& text)
 {
@@ -42,7 +52,12 @@ public:
         QStringList list;
         for (const std::string& argument : arguments)
             list << FromStd(argument);
-        return QProcess::startDetached(FromStd(program), list, FromStd(workingFolder));
+        QProcess updater;
+        updater.setProgram(FromStd(program));
+        updater.setArguments(list);
+        updater.setWorkingDirectory(FromStd(workingFolder));
+        updater.setProcessEnvironment(UpdaterEnvironment());
+        return updater.startDetached();
     }
 
     void ShowMessage(const std::string& title, const std::string& text) override

@@ -35,9 +35,10 @@ int HandOverToTheRunningCopy(TOneInstance& oneInstance)
     return 1;
 }
 
-// What the scripts started stays below the program and ends with it: a script run in
-// the embedded interpreter starts its children from the program itself, where no
-// process group is ended for it. Made before the application, so it ends after it,
+// What the scripts started stays below the program, or carries its mark, and ends
+// with it: a script run in the embedded interpreter starts its children from the
+// program itself, where no process group is ended for it, and a script may start a
+// process in a session of its own. Made before the application, so it ends after it,
 // once the windows and the preview's web engine are gone.
 class ScriptProcessesEndWithTheProgram
 {
@@ -45,7 +46,12 @@ public:
     // As long as a stopped script gets to end before SIGKILL.
     static constexpr int GraceMilliseconds = 1000;
 
-    ScriptProcessesEndWithTheProgram() { AdoptOrphanedDescendants(); }
+    // Before any thread exists: every process started from now on inherits the mark.
+    ScriptProcessesEndWithTheProgram()
+    {
+        MarkDescendantProcesses();
+        AdoptOrphanedDescendants();
+    }
     ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(GraceMilliseconds); }
     ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
     ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;

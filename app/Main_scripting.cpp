@@ -55,9 +55,9 @@ bool TTovAppRunnerScriptPort::RunProcess()
     return m_runner.RunProcess();
 }
 
-void TTovAppRunnerScriptPort::StopRun()
+void TTovAppRunnerScriptPort::StopRun(int graceMilliseconds)
 {
-    m_runner.StopRun();
+    m_runner.StopRun(graceMilliseconds);
 }
 
 bool TTovAppRunnerScriptPort::AnyErrors()

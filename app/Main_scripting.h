@@ -25,17 +25,13 @@ class TTovAppRunner;
 class TTovAppRunnerScriptPort : public TScriptProcessRunner
 {
 public:
-    // A stopped script gets this long to end on SIGTERM before SIGKILL, so an abort
-    // always ends the run within two seconds.
-    static constexpr int StopGraceMilliseconds = 1000;
-
     explicit TTovAppRunnerScriptPort(TTovAppRunner& runner);
     void SetTempDir(const std::string& folder) override;
     void SetCurrentDir(const std::string& folder) override;
     void SetAppName(const std::string& program) override;
     void SetComlineArgs(const std::string& arguments) override;
     bool RunProcess() override;
-    void StopRun() override;
+    void StopRun(int graceMilliseconds) override;
     bool AnyErrors() override;
     uint32_t ExitCode() override;
     std::string TakeErrorStrings() override;

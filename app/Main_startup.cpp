@@ -20,6 +20,7 @@
 #include "OperationsLogView.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
+#include "ProgramEnd.h"
 #include "SessionEndSignals.h"
 
 namespace {
@@ -248,6 +249,10 @@ void TMainForm::closeEvent(QCloseEvent* event)
         if (!m_closeAfterRun && ProgressForm != nullptr && ProgressForm->ButtonAbort->isEnabled())
             ProgressForm->ButtonAbortClick();
         RequestAbort();
+        // The program is to end soon: the script gets less time to stop than an Abort
+        // gives it, also when an Abort stopped it already.
+        if (Scripting)
+            Scripting->Runner().AbortRunWithin(ProgramEnd::ScriptStopMilliseconds);
         m_closeAfterRun = true;
         return;
     }
@@ -321,9 +326,12 @@ void TMainForm::ShutDownScripting()
 {
     // Closing during a run (a close request, the session's end) stops its script.
     if (Scripting)
-        Scripting->Runner().AbortRun();
+        Scripting->Runner().AbortRunWithin(ProgramEnd::ScriptStopMilliseconds);
     OperationsLog.EndEchoUpdate();
-    SetEmbeddedPythonEnabled(false);
+    // The interpreter is switched off; one that a script's thread keeps from stopping
+    // does not hold up the end.
+    if (Scripting)
+        Scripting->Embedded().SwitchOffForProgramEnd(ProgramEnd::InterpreterStopMilliseconds);
 }
 
 void TMainForm::HandleCloseRequest(int message, qint64 wParam, qint64 lParam)

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <QMessageBox>
@@ -11,6 +12,7 @@
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
 #include "ProcessMemory.h"
+#include "ProgramEnd.h"
 #include "ResponsivenessProbe.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
@@ -35,29 +37,39 @@ int HandOverToTheRunningCopy(TOneInstance& oneInstance)
     return 1;
 }
 
-// What the scripts started stays below the program and ends with it: a script run in
-// the embedded interpreter starts its children from the program itself, where no
-// process group is ended for it. Made before the application, so it ends after it,
+// What the scripts started stays below the program, or carries its mark, and ends
+// with it: a script run in the embedded interpreter starts its children from the
+// program itself, where no process group is ended for it, and a script may start a
+// process in a session of its own. Made before the application, so it ends after it,
 // once the windows and the preview's web engine are gone.
 class ScriptProcessesEndWithTheProgram
 {
 public:
-    // As long as a stopped script gets to end before SIGKILL.
-    static constexpr int GraceMilliseconds = 1000;
-
-    ScriptProcessesEndWithTheProgram() { AdoptOrphanedDescendants(); }
-    ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(GraceMilliseconds); }
+    // Before any thread exists: every process started from now on inherits the mark.
+    ScriptProcessesEndWithTheProgram()
+    {
+        MarkDescendantProcesses();
+        AdoptOrphanedDescendants();
+    }
+    ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds); }
     ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
     ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;
 };
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The program has ended its work: its log has its end banner and what its scripts
+// left running is gone. A worker thread that did not end in time may still be using
+// static objects, so the process then ends without destroying them.
+int EndProcess(int exitCode)
 {
-    // Before any thread exists: scripts started as children inherit these.
-    TScriptRunner::PrepareChildEnvironment();
-    const ScriptProcessesEndWithTheProgram scriptProcesses;
+    if (ProgramEnd::AnyThreadLeftBehind()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
+}
+
+int RunProgram(int argc, char* argv[])
+{
     KeepFreedMemoryForReuse();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -92,4 +104,18 @@ int main(int argc, char* argv[])
         app.ShowException(QString());
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Before any thread exists: scripts started as children inherit these.
+    TScriptRunner::PrepareChildEnvironment();
+    int exitCode = 0;
+    {
+        const ScriptProcessesEndWithTheProgram scriptProcesses;
+        exitCode = RunProgram(argc, argv);
+    }
+    return EndProcess(exitCode);
 }

@@ -7,17 +7,70 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace {
 
-// What SIGKILL is given to take effect.
-constexpr int KillWaitMilliseconds = 1000;
+// What SIGKILL is given to take effect: it ends a process at once unless the process
+// waits in the kernel (a stuck file system), which no wait here would mend.
+constexpr int KillWaitMilliseconds = 250;
+
+// "NAME=token" as this process set it; empty while unmarked. Written once before any
+// thread exists, read afterwards.
+std::string& OwnMarkEntry()
+{
+    static std::string entry;
+    return entry;
+}
+
+bool IsMarkEntry(const char* entry)
+{
+    const std::size_t length = std::strlen(DescendantMarkVariable);
+    return std::strncmp(entry, DescendantMarkVariable, length) == 0 && entry[length] == '=';
+}
+
+// Whether one entry of the process's environment is exactly the mark. The environment
+// is read in blocks and compared as it comes, entry by entry: nothing of it is kept.
+// Another user's process, or one that has ended, cannot be read and carries none.
+bool CarriesMark(pid_t pid)
+{
+    const std::string& mark = OwnMarkEntry();
+    if (mark.empty())
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    constexpr std::size_t Mismatch = static_cast<std::size_t>(-1);
+    std::size_t matched = 0; // bytes of the current entry that equal the mark so far
+    bool found = false;
+    char block[16384];
+    ssize_t count = 0;
+    while (!found && ((count = ::read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR))) {
+        for (ssize_t i = 0; i < count && !found; ++i) {
+            const char c = block[i];
+            if (c == '\0') {
+                found = matched == mark.size();
+                matched = 0;
+            } else if (matched != Mismatch) {
+                matched = matched < mark.size() && c == mark[matched] ? matched + 1 : Mismatch;
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
 
 struct ProcessEntry {
     pid_t pid = 0;
@@ -71,9 +124,9 @@ std::vector<ProcessEntry> ListProcesses()
     return entries;
 }
 
-// Every process below this one in its session, children first. A descendant in a
-// session of its own is left out with everything below it, which cannot be in this
-// session either.
+// Every process below this one in its session or with its mark, children first. A
+// descendant in a session of its own without the mark is left out with everything
+// below it: what it starts is not this program's.
 std::vector<ProcessEntry> DescendantEntries()
 {
     const pid_t session = ::getsid(0);
@@ -85,7 +138,7 @@ std::vector<ProcessEntry> DescendantEntries()
     for (size_t i = 0; i < parents.size(); ++i) {
         const auto [first, last] = byParent.equal_range(parents[i]);
         for (auto it = first; it != last; ++it) {
-            if (it->second.session != session)
+            if (it->second.session != session && !CarriesMark(it->second.pid))
                 continue;
             found.push_back(it->second);
             parents.push_back(it->second.pid);
@@ -122,8 +175,8 @@ std::vector<int> SignalDescendants(int signalNumber)
     return signalled;
 }
 
-// Waits until every process of the descriptors has ended or the time is up, and
-// closes the descriptors. A process descriptor reads as ready once its process ended.
+// Waits until every process of the descriptors has ended or the time is up. A process
+// descriptor reads as ready once its process ended.
 void WaitForEnds(const std::vector<int>& pidFds, int milliseconds)
 {
     using Clock = std::chrono::steady_clock;
@@ -139,17 +192,26 @@ void WaitForEnds(const std::vector<int>& pidFds, int milliseconds)
         if (ready < 0 && errno != EINTR)
             break;
         for (size_t i = waiting.size(); i-- > 0;) {
-            if (waiting[i].revents != 0) {
-                ::close(waiting[i].fd);
+            if (waiting[i].revents != 0)
                 waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
-            }
         }
     }
-    for (const pollfd& left : waiting)
-        ::close(left.fd);
 }
 
-// The ended descendants that are this process's children leave the process table.
+// The signalled processes that have ended and are this process's children leave the
+// process table; the descriptors are closed. A descriptor names its process only, so
+// no later process with the same number is reaped.
+void ReapAndClose(const std::vector<int>& pidFds)
+{
+    for (const int pidFd : pidFds) {
+        siginfo_t info{};
+        ::waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED | WNOHANG);
+        ::close(pidFd);
+    }
+}
+
+// The descendants that had ended before they were signalled and are this process's
+// children leave the process table.
 void ReapEndedChildren()
 {
     const pid_t self = ::getpid();
@@ -166,7 +228,38 @@ bool AdoptOrphanedDescendants()
     return ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) == 0;
 }
 
-std::vector<pid_t> DescendantsInOwnSession()
+bool MarkDescendantProcesses()
+{
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // A mark inherited from another program's start is not this one's to pass on.
+        ::unsetenv(DescendantMarkVariable);
+        return false;
+    }
+    std::string token;
+    for (const unsigned char byte : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        token += digits[byte >> 4];
+        token += digits[byte & 0x0F];
+    }
+    if (::setenv(DescendantMarkVariable, token.c_str(), 1) != 0)
+        return false;
+    OwnMarkEntry() = std::string(DescendantMarkVariable) + "=" + token;
+    return true;
+}
+
+std::vector<char*> EnvironmentWithoutMark()
+{
+    std::vector<char*> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!IsMarkEntry(*entry))
+            entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
+
+std::vector<pid_t> DescendantsToEnd()
 {
     std::vector<pid_t> pids;
     for (const ProcessEntry& entry : DescendantEntries()) {
@@ -183,8 +276,11 @@ int EndDescendantProcesses(int graceMilliseconds)
     if (!asked.empty()) {
         WaitForEnds(asked, graceMilliseconds);
         // Whatever outlived the request goes now, with anything started meanwhile.
-        WaitForEnds(SignalDescendants(SIGKILL), KillWaitMilliseconds);
+        const std::vector<int> killed = SignalDescendants(SIGKILL);
+        WaitForEnds(killed, KillWaitMilliseconds);
+        ReapAndClose(killed);
     }
+    ReapAndClose(asked);
     ReapEndedChildren();
     return count;
 }

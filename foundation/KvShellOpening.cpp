@@ -1,6 +1,7 @@
 #include "KvShellOpening.h"
 
 #include "KvChildReaper.h"
+#include "KvDescendantProcesses.h"
 
 #include <cerrno>
 #include <csignal>
@@ -12,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,8 +34,9 @@ int BoundedOutputFile(std::size_t limit)
 }
 
 // Starts the program (looked up on PATH) from the argument list in a session of its
-// own, standard input from /dev/null, output and errors into outputFd when it is not
-// -1, nothing else open. The child's pid, or -1 with errno set.
+// own and without the mark of what ends with this program (it opens something for the
+// user, which stays), standard input from /dev/null, output and errors into outputFd
+// when it is not -1, nothing else open. The child's pid, or -1 with errno set.
 pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
 {
     std::vector<char*> argv;
@@ -64,7 +64,8 @@ pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
     pid_t child = -1;
-    const int failed = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
+    const std::vector<char*> environment = EnvironmentWithoutMark();
+    const int failed = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {

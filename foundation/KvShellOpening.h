@@ -18,8 +18,9 @@ public:
     static constexpr std::size_t OutputLimit = 65536;
 
     // Starts xdg-open with the target as its one argument, from an argument list and
-    // in a session of its own. keepOutput: collect what it prints; otherwise it
-    // writes to this program's output and errors.
+    // in a session of its own, without the mark of the processes that end with this
+    // program (KvDescendantProcesses.h): what it opens stays. keepOutput: collect what
+    // it prints; otherwise it writes to this program's output and errors.
     explicit TShellOpening(const std::string& target, bool keepOutput = true);
     // An opener that has not ended yet is reaped in the background.
     ~TShellOpening();

@@ -326,6 +326,7 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
     m_processId = 0;
     ReapDetachedChild();
     m_stopRequest = false;
+    m_stopDeadline = 0;
     m_detachRequest = false;
     m_lineEnded = false;
     m_childExited = false;
@@ -556,27 +557,49 @@ void TovAppRunner::SignalChildGroup(int signalNumber)
         kill(pid, signalNumber);
 }
 
+namespace {
+
+long long MonotonicMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How often a wait for the child's end looks for a shorter limit set meanwhile.
+constexpr long long kStopLimitCheckMilliseconds = 50;
+
+} // namespace
+
+void TovAppRunner::LimitStopGrace(int milliseconds)
+{
+    const long long deadline = MonotonicMilliseconds() + (milliseconds > 0 ? milliseconds : 0);
+    long long current = m_stopDeadline.load();
+    // Never later than a limit already set; 0 stands for none.
+    while ((current == 0 || deadline < current) && !m_stopDeadline.compare_exchange_weak(current, deadline)) {
+    }
+}
+
 bool TovAppRunner::WaitForChildExit(int milliseconds)
 {
-    timespec start {};
-    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long end = MonotonicMilliseconds() + milliseconds;
     for (;;) {
         int failure = 0;
         if (ChildHasExited(&failure) || failure != 0)
             return true;
-        timespec now {};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-        const long remaining = milliseconds - elapsed;
+        const long long limit = m_stopDeadline.load();
+        const long long now = MonotonicMilliseconds();
+        const long long remaining = (limit != 0 && limit < end ? limit : end) - now;
         if (remaining <= 0)
             return false;
+        const long long step = remaining < kStopLimitCheckMilliseconds ? remaining : kStopLimitCheckMilliseconds;
         if (m_exitWatchFd >= 0) {
             pollfd watched{m_exitWatchFd, POLLIN, 0};
-            poll(&watched, 1, static_cast<int>(remaining));
+            poll(&watched, 1, static_cast<int>(step));
         } else {
-            const long step = remaining < 10 ? remaining : 10;
-            timespec pause{0, step * 1000000L};
-            nanosleep(&pause, nullptr);
+            const long long pause = step < 10 ? step : 10;
+            timespec sleep{0, static_cast<long>(pause) * 1000000L};
+            nanosleep(&sleep, nullptr);
         }
     }
 }

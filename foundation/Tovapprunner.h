@@ -115,6 +115,10 @@ public:
     bool StopProcess(bool kill, int milliseconds);
 
     void RequestStop() { m_stopRequest = true; }
+    // Any thread: a stop under way, or the next one of this run, waits at most
+    // milliseconds from now for the child before SIGKILL, however long its own wait.
+    // A later call never extends the limit; the next start forgets it.
+    void LimitStopGrace(int milliseconds);
     void RequestDetach() { m_detachRequest = true; }
     bool StopRequested() const { return m_stopRequest; }
     bool DetachRequested() const { return m_detachRequest; }
@@ -210,6 +214,7 @@ private:
     // marks
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequest{false};
+    std::atomic<long long> m_stopDeadline{0}; // monotonic milliseconds; 0: none
     std::atomic<bool> m_detachRequest{false};
     bool m_handlesOpen = false;
     bool m_exitsPending = false;

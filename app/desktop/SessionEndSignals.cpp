@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include "KvDescendantProcesses.h"
+#include "ProgramEnd.h"
 
 namespace {
 
@@ -19,8 +20,6 @@ namespace {
 int g_pipe[2] = {-1, -1};
 int g_watchPipe[2] = {-1, -1};
 constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT};
-// As long as a stopped script gets to end before SIGKILL.
-constexpr int kDescendantsGraceMilliseconds = 1000;
 
 // Signals caught and signals the user-interface thread has taken; lock-free atomics
 // are safe in a signal handler.
@@ -64,7 +63,7 @@ void SetHandler(void (*handler)(int))
 // running ends first, as at a normal end.
 [[noreturn]] void EndAsTheSignalWould(int signalNumber)
 {
-    EndDescendantProcesses(kDescendantsGraceMilliseconds);
+    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

@@ -272,8 +272,15 @@ bool TScriptRunner::RunEmbedded(const std::string& program, const std::string& a
 void TScriptRunner::AbortRun()
 {
     m_stoppedByAbort = true;
-    m_process.StopRun();
+    m_process.StopRun(TScriptProcessRunner::StopGraceMilliseconds);
     m_embedded.InterruptScript();
+}
+
+void TScriptRunner::AbortRunWithin(int graceMilliseconds)
+{
+    m_stoppedByAbort = true;
+    m_process.StopRun(graceMilliseconds);
+    m_embedded.InterruptScript(graceMilliseconds);
 }
 
 bool TScriptRunner::ShellScript(const std::string& program, const std::string& arguments)

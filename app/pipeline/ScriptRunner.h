@@ -28,9 +28,13 @@ public:
     // Starts the program and returns when its end has been processed; output lines
     // reach TScriptRunner::TovAppRunnerProcessLineV2 meanwhile.
     virtual bool RunProcess() = 0;
+    // A stopped script gets this long to end on SIGTERM before SIGKILL, so an abort
+    // always ends the run within two seconds.
+    static constexpr int StopGraceMilliseconds = 1000;
     // From an event handler while RunProcess waits: ends the child's process group,
-    // after which RunProcess returns.
-    virtual void StopRun() = 0;
+    // which gets graceMilliseconds from now to end on SIGTERM (a stop under way is cut
+    // short to that, never lengthened), after which RunProcess returns.
+    virtual void StopRun(int graceMilliseconds) = 0;
     virtual bool AnyErrors() = 0;
     virtual uint32_t ExitCode() = 0;
     // The runner's error text; reading empties it.
@@ -98,6 +102,9 @@ public:
     // Abort, the program's close or the session's end while a script runs: stops the
     // child or interrupts the embedded script, so the run fails soon. Nothing when idle.
     void AbortRun();
+    // The same with the script given at most graceMilliseconds from now to end, also
+    // when an Abort stopped it already: the program is ending.
+    void AbortRunWithin(int graceMilliseconds);
 
     // The runner's OnProcessLineV2 (worker thread) and OnError (user-interface thread).
     void TovAppRunnerProcessLineV2(const std::string& line);

@@ -18,6 +18,7 @@
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
+#include "ProgramEnd.h"
 #include "PythonLocation.h"
 #include "PythonHomeProbe.h"
 #include "WorkerWait.h"
@@ -400,6 +401,7 @@ struct TEmbeddedPython::PendingStart {
     std::condition_variable changed;
     bool ended = false;     // the start's work is done
     bool stopAsked = false; // the interpreter is to stop
+    bool stopped = false;   // the interpreter has stopped
     std::vector<std::shared_ptr<TWorkerWait>> waiters;
 
     // The calling thread's wait for the end, or null when it has ended already.
@@ -432,6 +434,27 @@ struct TEmbeddedPython::PendingStart {
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [this] { return stopAsked; });
+    }
+
+    void MarkStopped()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopped = true;
+        }
+        changed.notify_all();
+    }
+
+    // False when the interpreter has not stopped within milliseconds; a negative
+    // value waits as long as the stop takes.
+    bool WaitUntilStopped(int milliseconds)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        if (milliseconds < 0) {
+            changed.wait(hold, [this] { return stopped; });
+            return true;
+        }
+        return changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return stopped; });
     }
 
     // The start's thread, when its work is done: the application thread finishes the
@@ -520,6 +543,8 @@ void TEmbeddedPython::BeginStart()
 void TEmbeddedPython::BeginStartAfterChecks()
 {
     m_enabled = false;
+    if (m_interpreterLeft)
+        return;
     if (!ReleaseStuckInterpreter()) {
         ReportEmbeddedPythonError(kStillHeldReport, false);
         return;
@@ -545,11 +570,14 @@ void TEmbeddedPython::StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<P
     t_onStartThread = true;
     bridge->RunStart(home, start->cancelled);
     const bool running = bridge->m_enabled;
+    // Taken while the bridge waits for this start: a stop left behind keeps them.
+    Handles& handles = *bridge->m_handles;
     PendingStart::End(start);
     if (!running)
         return;
     start->WaitUntilStopAsked();
-    bridge->FinalizeInterpreter();
+    FinalizeInterpreter(handles);
+    start->MarkStopped();
 }
 
 void TEmbeddedPython::RunStart(const std::string& home, const std::atomic<bool>& cancelled)
@@ -785,12 +813,18 @@ void TEmbeddedPython::StopInterpreter()
         m_worker.reset();
     }
     if (t_onStartThread || !m_interpreterThread) {
-        FinalizeInterpreter();
+        FinalizeInterpreter(*m_handles);
     } else {
         // The thread that started the interpreter stops it; nothing runs in it meanwhile,
-        // so the wait is as short as the stop itself.
+        // so the wait is as short as the stop itself, unless a script left a thread
+        // running that the stop waits for.
         m_interpreterThread->AskStop();
-        m_interpreterThread->thread.join();
+        const bool stopped = m_interpreterThread->WaitUntilStopped(m_stopLimitMilliseconds);
+        if (stopped) {
+            m_interpreterThread->thread.join();
+        } else {
+            LeaveInterpreterBehind();
+        }
         m_interpreterThread.reset();
     }
     m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
@@ -798,14 +832,33 @@ void TEmbeddedPython::StopInterpreter()
     m_enabled = false;
 }
 
-void TEmbeddedPython::FinalizeInterpreter()
+void TEmbeddedPython::LeaveInterpreterBehind()
 {
-    if (m_handles->mainThread != nullptr) {
-        Python().PyEval_RestoreThread(m_handles->mainThread);
-        m_handles->mainThread = nullptr;
+    m_interpreterThread->thread.detach();
+    // The stopping thread still works with these handles; the bridge goes on with
+    // empty ones.
+    [[maybe_unused]] Handles* const keptByTheThread = m_handles.release();
+    m_handles = std::make_unique<Handles>();
+    m_interpreterLeft = true;
+    ProgramEnd::NoteThreadLeftBehind();
+    m_host.LogMessage("The embedded Python interpreter did not stop in time: a thread that a script left running "
+                      "holds it. It is left to the end of the program.");
+}
+
+void TEmbeddedPython::SwitchOffForProgramEnd(int stopMilliseconds)
+{
+    m_stopLimitMilliseconds = stopMilliseconds;
+    SetEmbeddedPythonEnabled(false);
+}
+
+void TEmbeddedPython::FinalizeInterpreter(Handles& handles)
+{
+    if (handles.mainThread != nullptr) {
+        Python().PyEval_RestoreThread(handles.mainThread);
+        handles.mainThread = nullptr;
     }
     if (Python().Py_IsInitialized()) {
-        m_handles->DropReferences();
+        handles.DropReferences();
         Python().Py_FinalizeEx();
     }
 }
@@ -942,13 +995,15 @@ bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& firs
     return success;
 }
 
-void TEmbeddedPython::InterruptScript()
+void TEmbeddedPython::InterruptScript(int graceMilliseconds)
 {
-    if (!m_call || m_call->interrupter.joinable())
+    if (!m_call)
         return;
-    m_call->interrupterEnded = false;
-    m_call->interrupter = std::thread(InterruptWorker, m_call);
-    m_call->done->LimitWait(InterruptGraceMilliseconds);
+    if (!m_call->interrupter.joinable()) {
+        m_call->interrupterEnded = false;
+        m_call->interrupter = std::thread(InterruptWorker, m_call);
+    }
+    m_call->done->LimitWait(graceMilliseconds);
 }
 
 void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)

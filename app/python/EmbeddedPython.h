@@ -61,6 +61,12 @@ public:
     void WaitForStart();
     bool InitEmbeddedPython();
     bool ShutdownEmbeddedPython();
+    // The program ends: switches the interpreter off as SetEmbeddedPythonEnabled(false)
+    // does, waiting at most stopMilliseconds for the interpreter's stop. One that does
+    // not stop in time (CPython waits for every thread a script left running that is
+    // not a daemon) is left to the end of the process with its thread; no start
+    // follows.
+    void SwitchOffForProgramEnd(int stopMilliseconds);
     // Restarts a running interpreter and says so in the status bar; nothing when off.
     void ReloadEmbeddedPython();
 
@@ -71,9 +77,11 @@ public:
     bool RunEmbeddedScript(const std::string& program, const std::string& arguments, std::string& output,
                            const std::string& workingFolder = "");
     // From an event handler while RunEmbeddedScript waits: interrupts the script and
-    // gives it InterruptGraceMilliseconds to end. Nothing when no script runs.
-    void InterruptScript();
+    // gives it graceMilliseconds to end; a script interrupted already gets no longer
+    // than it had, and no longer than graceMilliseconds from now. Nothing when no
+    // script runs.
     static constexpr int InterruptGraceMilliseconds = 1500;
+    void InterruptScript(int graceMilliseconds = InterruptGraceMilliseconds);
     // A script given up on after an interruption still runs inside the interpreter.
     bool HeldByStuckScript();
     // What scripts printed since the last call.
@@ -108,7 +116,9 @@ private:
     // A start whose interpreter runs keeps its thread for the stop; any other ends.
     void KeepOrEndStartThread(const std::shared_ptr<PendingStart>& start);
     // Restores the interpreter's main thread state and stops it; on its own thread.
-    void FinalizeInterpreter();
+    static void FinalizeInterpreter(Handles& handles);
+    // A stop that did not end in time: its thread runs on with what it uses.
+    void LeaveInterpreterBehind();
     // At destruction: the start is stopped and waited for, its reports dropped.
     void AbandonStart();
 
@@ -151,6 +161,8 @@ private:
     std::shared_ptr<RunningCall> m_call;  // the script running now
     std::shared_ptr<RunningCall> m_stuck; // the script given up on, while it runs
     bool m_stopAfterCall = false;         // a stop was asked for while a script ran
+    int m_stopLimitMilliseconds = -1;     // how long a stop waits; negative: as long as it takes
+    bool m_interpreterLeft = false;       // a stop did not end in time: it is never started again
     std::string m_provenHome;             // the last home a separate start proved
     std::string m_workingFolder;          // the folder the module runs scripts in
 };

@@ -112,11 +112,14 @@ bool TTovAppRunner::RunProcess(const QString& argumentOverride, bool noWait)
     return true;
 }
 
-void TTovAppRunner::StopRun()
+void TTovAppRunner::StopRun(int graceMilliseconds)
 {
-    // The request is atomic; the worker's poll sees it and stops the group.
-    if (m_thread && m_thread->IsBusy() && m_thread->Engine())
+    // The requests are atomic; the worker's poll sees them and stops the group.
+    if (m_thread && m_thread->IsBusy() && m_thread->Engine()) {
+        if (graceMilliseconds >= 0)
+            m_thread->Engine()->LimitStopGrace(graceMilliseconds);
         m_thread->Engine()->RequestStop();
+    }
 }
 
 void TTovAppRunner::WaitUntilRunProcessed()

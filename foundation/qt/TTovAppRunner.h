@@ -94,8 +94,10 @@ public:
     // in progress ("Not allowed to execute a new thread until current one is stopped.").
     bool RunProcess(const QString& argumentOverride = QString(), bool noWait = false);
     void EnsureThread();
-    // Ends a running child's process group; nothing when no child runs.
-    void StopRun();
+    // Ends a running child's process group; nothing when no child runs. The group
+    // gets the kill timeout to end on SIGTERM, or graceMilliseconds when that is not
+    // negative: at most that long from now, also when a stop is under way already.
+    void StopRun(int graceMilliseconds = -1);
     TovAppRunnerThreadWrapper* Thread() const { return m_thread; }
 
     // ---- settings ----

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -382,6 +383,32 @@ TEST(ProcessEngineStop, EndsTheWholeProcessGroup)
         EXPECT_FALSE(engine.IsRunning());
         EXPECT_FALSE(engine.HandlesOpen());
     }
+}
+
+// The program's end cuts a stop short: a limit set from another thread, before or
+// while the stop waits for a child that ignores SIGTERM, ends the wait long before
+// the kill timeout; a later, longer limit does not lengthen it again.
+TEST(ProcessEngineStop, ALimitCutsTheStopsWaitShort)
+{
+    RecordingEngine engine;
+    engine.SetKillTimeout(600000);
+    engine.onLine = [](RecordingEngine& self, const std::string& line) {
+        if (line == "ready")
+            self.RequestStop();
+    };
+    ConfigureChild(engine, {"ignore-term", "out", "ready\\n", "sleep", "600000"});
+    ASSERT_TRUE(engine.SpawnProcess());
+    EXPECT_TRUE(PollWithDeadline(engine));
+    auto stop = std::async(std::launch::async, [&engine] { engine.StopProcess(true, -1); });
+    engine.LimitStopGrace(0);
+    engine.LimitStopGrace(600000);
+    const bool ended = stop.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    const pid_t child = static_cast<pid_t>(engine.ProcessId());
+    if (!ended)
+        KillLeftover(child); // only to end the test with the failure
+    stop.wait();
+    EXPECT_TRUE(ended) << "the stop waited for the kill timeout";
+    EXPECT_EQ(engine.ExitCode(), 128u + SIGKILL);
 }
 
 TEST(ProcessEngineStop, GrandchildHoldingThePipeDoesNotHoldTheRun)

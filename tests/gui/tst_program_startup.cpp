@@ -101,6 +101,25 @@ private:
     QProcessEnvironment m_environment;
 };
 
+// A program folder of a test's own: the built program file (a hard link or a copy:
+// the program finds its folder through /proc/self/exe) and the shipped embedder
+// module, with Python lines added at its end. Returns the program file's path.
+QString MakeProgramFolder(const TempFolder& folder, const QByteArray& embedderAddition = QByteArray())
+{
+    const QString programFolder = QString::fromStdString(folder.path());
+    const QString program = programFolder + QStringLiteral("morvanta");
+    if (::link(QFile::encodeName(ProgramRun::ProgramPath()).constData(), QFile::encodeName(program).constData()) != 0 &&
+        !QFile::copy(ProgramRun::ProgramPath(), program))
+        return QString();
+    QDir().mkpath(programFolder + QStringLiteral("Tools/scripts"));
+    QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));
+    QFile module(programFolder + QStringLiteral("Tools/scripts/mvqembedder.py"));
+    if (!shipped.open(QIODevice::ReadOnly) || !module.open(QIODevice::WriteOnly))
+        return QString();
+    module.write(shipped.readAll() + embedderAddition);
+    return program;
+}
+
 int SignalNamed(const QString& name)
 {
     if (name == QStringLiteral("SIGHUP"))
@@ -375,21 +394,12 @@ private slots:
         QFETCH(QString, ending);
         TempFolder folder;
         const QString programFolder = QString::fromStdString(folder.path());
-        const QString program = programFolder + QStringLiteral("morvanta");
-        // A hard link or a copy: the program finds its folder through /proc/self/exe.
-        if (::link(QFile::encodeName(ProgramRun::ProgramPath()).constData(), QFile::encodeName(program).constData()) != 0)
-            QVERIFY(QFile::copy(ProgramRun::ProgramPath(), program));
-        QVERIFY(QDir().mkpath(programFolder + QStringLiteral("Tools/scripts")));
-        QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));
-        QVERIFY(shipped.open(QIODevice::ReadOnly));
-        QFile module(programFolder + QStringLiteral("Tools/scripts/mvqembedder.py"));
-        QVERIFY(module.open(QIODevice::WriteOnly));
-        module.write(shipped.readAll() +
-                     "\nimport subprocess as _subprocess\n"
-                     "_sleeper = _subprocess.Popen([\"sleep\", \"100000\"], stdout=_subprocess.DEVNULL)\n"
-                     "with open(os.environ[\"MV_TEST_PID_FILE\"], \"w\") as _pid_file:\n"
-                     "    _pid_file.write(str(_sleeper.pid))\n");
-        module.close();
+        const QString program = MakeProgramFolder(
+            folder, "\nimport subprocess as _subprocess\n"
+                    "_sleeper = _subprocess.Popen([\"sleep\", \"100000\"], stdout=_subprocess.DEVNULL)\n"
+                    "with open(os.environ[\"MV_TEST_PID_FILE\"], \"w\") as _pid_file:\n"
+                    "    _pid_file.write(str(_sleeper.pid))\n");
+        QVERIFY(!program.isEmpty());
         const QString pidFile = programFolder + QStringLiteral("sleeper.pid");
 
         ProgramRun run;
@@ -414,6 +424,63 @@ private slots:
         if (!ended)
             KillLeftover(sleeper);
         QVERIFY(ended);
+    }
+
+    void theProgramEndsWhateverItsWorkersDo_data()
+    {
+        QTest::addColumn<QString>("worker");
+        QTest::addColumn<QString>("ending");
+        for (const char* worker : {"update check held", "interpreter held by a thread"}) {
+            for (const char* ending : {"SIGTERM", "close request"})
+                QTest::addRow("%s, %s", worker, ending) << QString::fromLatin1(worker) << QString::fromLatin1(ending);
+        }
+    }
+
+    // A worker that nothing can stop does not hold up the end: the start-up update
+    // check's download waits where no abort reaches it, or a script left a thread
+    // running (not a daemon) that the interpreter's stop would wait for forever. The
+    // program still ends, with its end banner.
+    void theProgramEndsWhateverItsWorkersDo()
+    {
+        QFETCH(QString, worker);
+        QFETCH(QString, ending);
+        const bool check = worker == QStringLiteral("update check held");
+        TempFolder folder;
+        TempFolder updateInfo;
+        const QString busy = QString::fromStdString(folder.file("busy"));
+        const QString program =
+            MakeProgramFolder(folder, check ? QByteArray()
+                                            : "\nimport threading as _threading, time as _time\n"
+                                              "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
+                                              "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n");
+        QVERIFY(!program.isEmpty());
+        ProgramRun run;
+        if (check) {
+            QVERIFY(QFile::copy(QStringLiteral(MV_HELD_NETWORK_MODULE_DIR "/morvanta_network.so"),
+                                QString::fromStdString(folder.file("morvanta_network.so"))));
+            // The download never starts a request: the module holds it first.
+            updateInfo.write("Morvanta.qzupdate", "<WebPage>https://morvanta.example.org/</WebPage>\r\n"
+                                                  "<Version>1.11.01</Version>\r\n"
+                                                  "<VersionFileRemote>http://127.0.0.1:9/v.txt</VersionFileRemote>\r\n");
+            run.SetVariable(QStringLiteral("MORVANTA_UPDATE_INFO_FOLDER"), QString::fromStdString(updateInfo.path()));
+            run.SetVariable(QStringLiteral("MV_HELD_DOWNLOAD_ENTERED"), busy);
+        } else {
+            run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
+        }
+        QProcess morvanta;
+        QVERIFY(run.StartUntilReady(morvanta, program));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(busy), 30000);
+
+        if (ending == QStringLiteral("close request"))
+            QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        else
+            ::kill(static_cast<pid_t>(morvanta.processId()), SIGTERM);
+        QVERIFY2(morvanta.waitForFinished(30000), "the program waits for its worker");
+        QCOMPARE(morvanta.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(morvanta.exitCode(), 0);
+        const QString log = run.Log();
+        QVERIFY2(log.endsWith(QStringLiteral(" ] :::\r\n")) && log.contains(QStringLiteral("::: [ Program ends on ")),
+                 qPrintable(log));
     }
 
     // What the user typed is kept by the close and read at the next start, whole.

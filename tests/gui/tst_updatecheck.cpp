@@ -265,6 +265,38 @@ private slots:
         QCOMPARE(QString::fromStdString(setUp.RedirectFileText()), qEnvironmentVariable("MV_PROGRAM_DIR"));
     }
 
+    // A check whose download waits where no abort reaches it does not hold up the
+    // program's end: it is left behind, and when its download ends at last it shows
+    // nothing and uses nothing of the runner and the windows that have gone.
+    void aHeldCheckIsLeftBehindAndShowsNothing()
+    {
+        LocalHttpServer server;
+        CheckSetUp setUp(server);
+        TempFolder markers;
+        ScopedEnvironment environment;
+        environment.set("MV_HELD_DOWNLOAD_ENTERED", markers.file("entered"));
+        environment.set("MV_HELD_DOWNLOAD_RELEASE", markers.file("release"));
+        environment.set("MV_HELD_DOWNLOAD_ENDED", markers.file("ended"));
+        OverrideUpdateDownloaderModuleFolderForTesting(QStringLiteral(MV_HELD_NETWORK_MODULE_DIR));
+        {
+            TAppWindows windows;
+            TMainForm& form = *windows.MainForm;
+            form.OptionsForm->CheckBoxCheckUpdatesStartup->setChecked(false);
+            form.StartUp();
+            form.show();
+            // From the menu, a failed download is shown.
+            form.UpdateCheckItem->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(markers.file("entered"))), 30000);
+            form.UpdateChecks->AbortAll();
+            QVERIFY(!form.UpdateChecks->IsRunning());
+        }
+        markers.write("release", "");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(markers.file("ended"))), 30000);
+        // Whatever the check posted before its thread ended arrives now.
+        QCoreApplication::processEvents();
+        QVERIFY(OpenNotice() == nullptr);
+    }
+
     // A program folder that lost its network module: the check ends as on a failed
     // download and says so, and the program goes on.
     void theMenuCheckWithoutTheNetworkModuleReportsAFailedDownload()

@@ -36,7 +36,7 @@ public:
             onRun();
         return errorText.empty();
     }
-    void StopRun() override { ++stops; }
+    void StopRun(int) override { ++stops; }
     bool AnyErrors() override { return !errorText.empty(); }
     uint32_t ExitCode() override { return exitCode; }
     std::string TakeErrorStrings() override { return std::exchange(errorText, std::string()); }

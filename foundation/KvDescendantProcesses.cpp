@@ -1,5 +1,7 @@
 #include "KvDescendantProcesses.h"
 
+#include "KvProcessDescriptor.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -147,11 +149,6 @@ std::vector<ProcessEntry> DescendantEntries()
     return found;
 }
 
-int OpenPidFd(pid_t pid)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-}
-
 // Signals every live descendant through a descriptor of the process itself, opened
 // while the number still named the process that was found: a number the system has
 // given to another process meanwhile is never signalled. Returns the descriptors of
@@ -162,7 +159,7 @@ std::vector<int> SignalDescendants(int signalNumber)
     for (const ProcessEntry& entry : DescendantEntries()) {
         if (entry.exited)
             continue;
-        const int pidFd = OpenPidFd(entry.pid);
+        const int pidFd = OpenProcessDescriptor(entry.pid);
         if (pidFd < 0)
             continue;
         ProcessEntry now;

@@ -2,6 +2,7 @@
 
 #include "KvChildReaper.h"
 #include "KvDescendantProcesses.h"
+#include "KvProcessDescriptor.h"
 
 #include <cerrno>
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,14 +75,6 @@ pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
     return child;
 }
 
-// A descriptor that becomes readable when the child ends (Linux 5.3 and later), or -1.
-// Called through syscall: the C library's declaration of it is unusable from C++
-// before glibc 2.37.
-int ChildEndDescriptor(pid_t child)
-{
-    return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-}
-
 bool IsBlankOrControl(unsigned char c)
 {
     return c <= ' ' || c == 0x7F;
@@ -101,7 +93,7 @@ TShellOpening::TShellOpening(const std::string& target, bool keepOutput)
         m_startError = std::string(kOpener) + " could not be started: " + std::strerror(errno);
         return;
     }
-    m_endedFd = ChildEndDescriptor(m_pid);
+    m_endedFd = OpenProcessDescriptor(m_pid);
 }
 
 TShellOpening::~TShellOpening()

@@ -3,6 +3,7 @@
 #include "Tovapprunner.h"
 
 #include "KvChildReaper.h"
+#include "KvProcessDescriptor.h"
 #include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 
@@ -16,7 +17,6 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -414,8 +414,7 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
 void TovAppRunner::OpenExitWatch()
 {
     // A process descriptor turns readable when the child ends, so waits need no timer.
-    const long fd = syscall(SYS_pidfd_open, static_cast<pid_t>(m_childPid), 0);
-    m_exitWatchFd = fd >= 0 ? static_cast<int>(fd) : -1;
+    m_exitWatchFd = OpenProcessDescriptor(static_cast<pid_t>(m_childPid));
 }
 
 bool TovAppRunner::ChildHasExited(int* failure)

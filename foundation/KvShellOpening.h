@@ -38,7 +38,6 @@ public:
     // After EndedDescriptor became readable: collects the opener's exit and output.
     // False while it still runs.
     bool Collect();
-    bool Collected() const { return m_collected; }
     // After Collect: whether the opener reported success (exit code 0).
     bool Succeeded() const;
     // After Collect, or when it was not started: why it failed in one line, the last

@@ -127,9 +127,8 @@ int TKvFileToolManager::ParseToolFile(const ConfigEntry& entry)
 
 std::string OversizedToolFileNote(const std::string& path, long long fileBytes)
 {
-    return "ERROR: The tool file " + path + " was not read: it holds " + std::to_string(fileBytes) + " bytes" +
-           FormatByteSize(static_cast<double>(fileBytes)) + ", more than the " + std::to_string(MaxToolFileBytes) +
-           " bytes" + FormatByteSize(static_cast<double>(MaxToolFileBytes)) + " a tool file may hold.";
+    return "ERROR: The tool file " + path + " was not read: it " + SizeBeyondLimitText(fileBytes, MaxToolFileBytes) +
+           " a tool file may hold.";
 }
 
 TKvFileTool* TKvFileToolManager::FindToolById(const std::string& id) const

@@ -37,9 +37,7 @@ std::string MissingToolMessage(const std::string& id, const std::string& label)
 // A script's output is read whole, so one of any size could take the machine's memory.
 std::string OversizedOutputMessage(const std::string& label, const std::string& path, long long bytes)
 {
-    return "The output of script '" + label + "' (" + path + ") holds " + std::to_string(bytes) + " bytes" +
-           FormatByteSize(static_cast<double>(bytes)) + ", more than the " + std::to_string(MaxScriptOutputBytes) +
-           " bytes" + FormatByteSize(static_cast<double>(MaxScriptOutputBytes)) +
+    return "The output of script '" + label + "' (" + path + ") " + SizeBeyondLimitText(bytes, MaxScriptOutputBytes) +
            " a script's output may hold; it was not read";
 }
 

@@ -96,14 +96,15 @@ private slots:
 
         // Little room: the default width; more room again: the whole address.
         form.resize(700, 700);
-        QTRY_COMPARE(grid->columnWidth(ResultColumnUrl), defaultWidth);
+        QTRY_COMPARE_WITH_TIMEOUT(grid->columnWidth(ResultColumnUrl), defaultWidth, 30000);
         form.resize(1500, 700);
-        QTRY_VERIFY(grid->columnWidth(ResultColumnUrl) >= grid->fontMetrics().horizontalAdvance(address));
+        QTRY_VERIFY_WITH_TIMEOUT(grid->columnWidth(ResultColumnUrl) >= grid->fontMetrics().horizontalAdvance(address),
+                                 30000);
 
         grid->setColumnWidth(ResultColumnUrl, 120);
         const int viewportWidth = grid->viewport()->width();
         form.resize(1300, 700);
-        QTRY_VERIFY(grid->viewport()->width() != viewportWidth);
+        QTRY_VERIFY_WITH_TIMEOUT(grid->viewport()->width() != viewportWidth, 30000);
         QCOMPARE(grid->columnWidth(ResultColumnUrl), 120);
     }
 

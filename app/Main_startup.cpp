@@ -99,8 +99,8 @@ void TMainForm::StartUpAfterWindow()
 }
 
 // What the window shows comes first; the interpreter's start (with the child that
-// proves its home) and the tool scan follow once it is on screen, in the same order
-// as before, so the log and the messages read as they always did. The interpreter
+// proves its home) and the tool scan follow once it is on screen, in a fixed order,
+// so the log and the messages read the same at every start. The interpreter
 // starts on a thread of its own while the window answers; the steps after it run
 // once it has ended.
 void TMainForm::RunStartUpSteps()

@@ -59,7 +59,7 @@ public:
     void ProgressSetSteps(int steps);
     void ProgressSetPosition(int step, const QString& text);
     // The elapsed-time line of an interrupted run hides the bar's percentage, and the
-    // bar no longer reads as complete.
+    // bar stops short of complete until the next run begins.
     void HideProgressValue();
     // Steps of a running phase may follow each other far faster than anyone can
     // read them; the step's text and the bar take their new values at once but

@@ -119,7 +119,7 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
         return error;
     const std::string& inputFile = files.input;
     const std::string& outputFile = files.output;
-    // This run's own files go once it is over; the label's usual files stay, as ever.
+    // This run's own files go once it is over; the label's usual files stay.
     struct OwnFilesRemover {
         const TempFiles& files;
         ~OwnFilesRemover()

@@ -2,9 +2,10 @@
 
 // Qt lays a paragraph out as a whole, and a paragraph wrapped at word boundaries that
 // has no break point takes time that grows with the square of its length: one line
-// of 1 MB (an inline image, a minified page) froze a view for half a minute. So a
-// read-only text view shows a very long line in pieces, each a paragraph of its own,
-// and whatever leaves the view (a copy, a drag, the pane's text) is the line again.
+// of 1 MB (an inline image, a minified page) would freeze a view for half a minute.
+// So a read-only text view shows a very long line in pieces, each a paragraph of its
+// own, and whatever leaves the view (a copy, a drag, the pane's text) is the line
+// again.
 //
 // These are the rules of the pieces, free of widgets: where a long line is cut, and
 // how the positions of the added breaks follow the view's document.

@@ -86,11 +86,17 @@ void ConnectRunnerToScriptRunner(TTovAppRunner& runner, TScriptRunner& scriptRun
 // ---- The window as host of a run ----
 
 TMainScripting::TMainScripting(TMainForm& form)
-    : m_form(form), m_port(*form.TovAppRunner), m_embedded(*this), m_runner(form.ToolManager, m_port, m_embedded, *this)
+    : m_form(form), m_port(*form.TovAppRunner), m_embedded(std::make_unique<TEmbeddedPython>(*this)),
+      m_runner(form.ToolManager, m_port, *m_embedded, *this)
 {
 }
 
-TMainScripting::~TMainScripting() = default;
+TMainScripting::~TMainScripting()
+{
+    if (m_embedded->StartLeftBehind()) {
+        [[maybe_unused]] TEmbeddedPython* const keptForItsStart = m_embedded.release();
+    }
+}
 
 int TMainScripting::InterpreterMode()
 {

@@ -5,6 +5,7 @@
 // options. The rules live in the plain headers below; this header ties them to the
 // window's runner, options and reports.
 
+#include <memory>
 #include <string>
 
 #include "EmbeddedPython.h"
@@ -51,7 +52,7 @@ public:
     explicit TMainScripting(TMainForm& form);
     ~TMainScripting() override;
 
-    TEmbeddedPython& Embedded() { return m_embedded; }
+    TEmbeddedPython& Embedded() { return *m_embedded; }
     TScriptRunner& Runner() { return m_runner; }
 
     // TScriptRunHost
@@ -74,6 +75,7 @@ public:
 private:
     TMainForm& m_form;
     TTovAppRunnerScriptPort m_port;
-    TEmbeddedPython m_embedded;
+    // Kept past this object when a start left behind still runs with it.
+    std::unique_ptr<TEmbeddedPython> m_embedded;
     TScriptRunner m_runner;
 };

@@ -138,6 +138,10 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
         m_host.LogMessage("The embedded Python interpreter is held by an aborted script; running '" + program +
                           "' as a separate process.");
         mode = PythonModeChildProcess;
+    } else if (mode == PythonModeEmbedded && m_embedded.HeldByLeftInterpreter()) {
+        m_host.LogMessage("The embedded Python interpreter has not stopped yet; running '" + program +
+                          "' as a separate process.");
+        mode = PythonModeChildProcess;
     }
     const ScriptStart start = ChooseScriptStart(mode, program, embeddable, pythonExe);
     ScriptVariableValues values;

@@ -56,6 +56,10 @@ const char* const kStillHeldReport =
     "The embedded Python interpreter is still held by a script that did not stop when it was aborted. Scripts run "
     "as separate python3 processes until that script ends or the program is restarted.";
 
+const char* const kLeftRunningReport =
+    "The embedded Python interpreter has not stopped yet: a thread that a script left running holds it. Scripts run "
+    "as separate python3 processes until that thread ends or the program is restarted.";
+
 const char* const kNoHomeReport =
     "You have configured the program to use an embedded version of Python.\r\n\r\nHowever, the Python directory was "
     "either not configured or could not be found.\r\n\r\n Please adjust your python scripting settings from the "
@@ -403,6 +407,7 @@ struct TEmbeddedPython::PendingStart {
     bool stopAsked = false; // the interpreter is to stop
     bool stopped = false;   // the interpreter has stopped
     std::vector<std::shared_ptr<TWorkerWait>> waiters;
+    std::shared_ptr<TWorkerWait> stopWait; // the calling thread's wait for the stop
 
     // The calling thread's wait for the end, or null when it has ended already.
     std::shared_ptr<TWorkerWait> AddWaiter()
@@ -421,13 +426,34 @@ struct TEmbeddedPython::PendingStart {
         changed.wait(hold, [this] { return ended; });
     }
 
-    void AskStop()
+    // Asks the interpreter to stop; the wait returned finishes once it has stopped.
+    std::shared_ptr<TWorkerWait> AskStop()
     {
+        auto wait = std::make_shared<TWorkerWait>();
+        bool stoppedAlready = false;
         {
             std::lock_guard<std::mutex> hold(lock);
             stopAsked = true;
+            stoppedAlready = stopped;
+            if (!stoppedAlready)
+                stopWait = wait;
         }
         changed.notify_all();
+        if (stoppedAlready)
+            wait->Finish();
+        return wait;
+    }
+
+    // A start left behind: whoever waits for it stops waiting, though it runs on.
+    void ReleaseWaiters()
+    {
+        std::vector<std::shared_ptr<TWorkerWait>> woken;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            woken.swap(waiters);
+        }
+        for (const auto& wait : woken)
+            wait->Finish();
     }
 
     void WaitUntilStopAsked()
@@ -438,23 +464,21 @@ struct TEmbeddedPython::PendingStart {
 
     void MarkStopped()
     {
+        std::shared_ptr<TWorkerWait> wait;
         {
             std::lock_guard<std::mutex> hold(lock);
             stopped = true;
+            wait.swap(stopWait);
         }
         changed.notify_all();
+        if (wait)
+            wait->Finish();
     }
 
-    // False when the interpreter has not stopped within milliseconds; a negative
-    // value waits as long as the stop takes.
-    bool WaitUntilStopped(int milliseconds)
+    bool Stopped()
     {
-        std::unique_lock<std::mutex> hold(lock);
-        if (milliseconds < 0) {
-            changed.wait(hold, [this] { return stopped; });
-            return true;
-        }
-        return changed.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return stopped; });
+        std::lock_guard<std::mutex> hold(lock);
+        return stopped;
     }
 
     // The start's thread, when its work is done: the application thread finishes the
@@ -489,6 +513,9 @@ TEmbeddedPython::TEmbeddedPython(TEmbeddedPythonHost& host)
 
 TEmbeddedPython::~TEmbeddedPython()
 {
+    // The owner keeps a bridge that a start left behind still uses; this is a test's end.
+    if (m_startLeft)
+        return;
     AbandonStart();
     if (m_enabled)
         ShutdownEmbeddedPython();
@@ -506,10 +533,14 @@ std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std
 
 bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 {
+    if (GivenOver())
+        return false;
     if (m_start && !t_onStartThread) {
         if (!on)
             CancelStart();
         WaitForStart();
+        if (GivenOver())
+            return false;
         // The start that was under way was this attempt: a failed one is not repeated.
         if (on)
             return m_enabled;
@@ -525,15 +556,17 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 
 bool TEmbeddedPython::InitEmbeddedPython()
 {
+    if (GivenOver())
+        return false;
     if (!m_start)
         BeginStartAfterChecks();
     WaitForStart();
-    return m_enabled;
+    return !GivenOver() && m_enabled;
 }
 
 void TEmbeddedPython::BeginStart()
 {
-    if (m_enabled || m_start)
+    if (GivenOver() || m_enabled || m_start)
         return;
     BeginStartAfterChecks();
 }
@@ -543,8 +576,12 @@ void TEmbeddedPython::BeginStart()
 void TEmbeddedPython::BeginStartAfterChecks()
 {
     m_enabled = false;
-    if (m_interpreterLeft)
+    if (m_programEnding)
         return;
+    if (!LeftInterpreterStopped()) {
+        ReportEmbeddedPythonError(kLeftRunningReport, false);
+        return;
+    }
     if (!ReleaseStuckInterpreter()) {
         ReportEmbeddedPythonError(kStillHeldReport, false);
         return;
@@ -784,9 +821,13 @@ bool TEmbeddedPython::LoadEmbedderModule()
 
 bool TEmbeddedPython::ShutdownEmbeddedPython()
 {
+    if (GivenOver())
+        return false;
     if (m_start && !t_onStartThread) {
         CancelStart();
         WaitForStart();
+        if (GivenOver())
+            return false;
     }
     // The running script's call is still on the stack below this one: it is
     // interrupted, and the stop follows once its wait has ended.
@@ -817,9 +858,13 @@ void TEmbeddedPython::StopInterpreter()
     } else {
         // The thread that started the interpreter stops it; nothing runs in it meanwhile,
         // so the wait is as short as the stop itself, unless a script left a thread
-        // running that the stop waits for.
-        m_interpreterThread->AskStop();
-        const bool stopped = m_interpreterThread->WaitUntilStopped(m_stopLimitMilliseconds);
+        // running that the stop waits for. The windows answer meanwhile; what their
+        // events ask of the bridge finds it off.
+        const std::shared_ptr<TWorkerWait> wait = m_interpreterThread->AskStop();
+        wait->LimitWait(m_stopLimitMilliseconds);
+        m_stopWait = wait;
+        const bool stopped = wait->Wait();
+        m_stopWait.reset();
         if (stopped) {
             m_interpreterThread->thread.join();
         } else {
@@ -839,16 +884,78 @@ void TEmbeddedPython::LeaveInterpreterBehind()
     // empty ones.
     [[maybe_unused]] Handles* const keptByTheThread = m_handles.release();
     m_handles = std::make_unique<Handles>();
-    m_interpreterLeft = true;
+    m_leftInterpreter = m_interpreterThread;
     ProgramEnd::NoteThreadLeftBehind();
     m_host.LogMessage("The embedded Python interpreter did not stop in time: a thread that a script left running "
-                      "holds it. It is left to the end of the program.");
+                      "holds it. It stops once that thread ends; until then scripts run as separate python3 "
+                      "processes.");
+}
+
+bool TEmbeddedPython::LeftInterpreterStopped()
+{
+    if (!m_leftInterpreter)
+        return true;
+    if (!m_leftInterpreter->Stopped())
+        return false;
+    m_leftInterpreter.reset();
+    m_host.LogMessage("The embedded Python interpreter that did not stop in time has stopped.");
+    return true;
+}
+
+bool TEmbeddedPython::HeldByLeftInterpreter()
+{
+    return !GivenOver() && !LeftInterpreterStopped();
 }
 
 void TEmbeddedPython::SwitchOffForProgramEnd(int stopMilliseconds)
 {
     m_stopLimitMilliseconds = stopMilliseconds;
+    m_programEnding = true;
+    // The close came from an event handled while a stop waits: that wait is cut short.
+    if (m_stopWait) {
+        m_stopWait->LimitWait(stopMilliseconds);
+        return;
+    }
+    // A start under way gets the stop's time to end; the mvqembedder module it imports
+    // is a file of the user's scripts folder, and nothing interrupts an import.
+    if (m_start && !t_onStartThread && !GivenOver()) {
+        CancelStart();
+        if (!WaitForStartWithin(stopMilliseconds)) {
+            LeaveStartBehind();
+            return;
+        }
+    }
     SetEmbeddedPythonEnabled(false);
+}
+
+bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
+{
+    const std::shared_ptr<PendingStart> start = m_start;
+    if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter()) {
+        wait->LimitWait(milliseconds);
+        if (!wait->Wait())
+            return false;
+    }
+    if (m_start == start)
+        FinishStart();
+    return true;
+}
+
+void TEmbeddedPython::LeaveStartBehind()
+{
+    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
+    start->owner = nullptr; // its end, posted to the event queue, finishes nothing
+    start->thread.detach();
+    m_startLeft = true;
+    ProgramEnd::NoteThreadLeftBehind();
+    start->ReleaseWaiters();
+    m_host.LogMessage("The embedded Python interpreter was still starting when the program ended: its start is left "
+                      "to the end of the program.");
+}
+
+bool TEmbeddedPython::GivenOver() const
+{
+    return !t_onStartThread && (m_startLeft || m_stopWait);
 }
 
 void TEmbeddedPython::FinalizeInterpreter(Handles& handles)
@@ -866,11 +973,11 @@ void TEmbeddedPython::FinalizeInterpreter(Handles& handles)
 void TEmbeddedPython::ReloadEmbeddedPython()
 {
     WaitForStart();
-    if (!m_enabled)
+    if (!IsEnabled())
         return;
     SetEmbeddedPythonEnabled(false);
-    SetEmbeddedPythonEnabled(true);
-    m_host.SetStatus("The embedded Python engine/scripts has been reloaded.");
+    if (SetEmbeddedPythonEnabled(true))
+        m_host.SetStatus("The embedded Python engine/scripts has been reloaded.");
 }
 
 bool TEmbeddedPython::CallModule(void* function, const std::string& first, const std::string& second,
@@ -914,7 +1021,7 @@ bool TEmbeddedPython::CallModule(void* function, const std::string& first, const
 std::string TEmbeddedPython::Communicate(const std::string& command, const std::string& argument)
 {
     WaitForStart();
-    if (!m_enabled)
+    if (GivenOver() || !m_enabled)
         return "ERROR: EMBEDDED PYTHON NOT ENABLED";
     static const CallReports reports = {
         "Failed to create argument 1 for invoking Python_Run_CommunicateFunc.", true,
@@ -936,7 +1043,7 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
 {
     output.clear();
     WaitForStart();
-    if (m_call)
+    if (GivenOver() || m_call)
         return false; // one script at a time, even from an event handler during the wait
     if (m_reinitialise)
         SetEmbeddedPythonEnabled(false);
@@ -1039,13 +1146,13 @@ bool TEmbeddedPython::ReleaseStuckInterpreter()
 
 bool TEmbeddedPython::HeldByStuckScript()
 {
-    return !ReleaseStuckInterpreter();
+    return !GivenOver() && !ReleaseStuckInterpreter();
 }
 
 std::string TEmbeddedPython::TakeEmbeddedOutput()
 {
     WaitForStart();
-    if (!m_enabled)
+    if (GivenOver() || !m_enabled)
         return "EMBEDDED PYTHON ERROR: INTERNALCERROR:PythonEmbeddingNotEnabled";
     return Communicate("GetClearStdOutErr", "");
 }

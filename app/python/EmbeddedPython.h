@@ -24,6 +24,8 @@
 #include <memory>
 #include <string>
 
+class TWorkerWait;
+
 // What the bridge needs from the program: where Python and the scripts are, and the
 // places its reports go.
 class TEmbeddedPythonHost
@@ -65,7 +67,8 @@ public:
     // does, waiting at most stopMilliseconds for the interpreter's stop. One that does
     // not stop in time (CPython waits for every thread a script left running that is
     // not a daemon) is left to the end of the process with its thread; no start
-    // follows.
+    // follows. A start under way gets as long to end; one that does not is left
+    // behind as well (StartLeftBehind).
     void SwitchOffForProgramEnd(int stopMilliseconds);
     // Restarts a running interpreter and says so in the status bar; nothing when off.
     void ReloadEmbeddedPython();
@@ -81,17 +84,28 @@ public:
     // than it had, and no longer than graceMilliseconds from now. Nothing when no
     // script runs.
     static constexpr int InterruptGraceMilliseconds = 1500;
+    // How long a stop waits for the interpreter, with events flowing; the program's end
+    // gives it less. A stop takes a fraction of this unless a thread that a script left
+    // running holds it; then the interpreter is left to stop when that thread ends.
+    static constexpr int StopMilliseconds = 5000;
     void InterruptScript(int graceMilliseconds = InterruptGraceMilliseconds);
     // A script given up on after an interruption still runs inside the interpreter.
     bool HeldByStuckScript();
+    // An interpreter whose stop did not end in time (a thread that a script left
+    // running holds it) has not stopped yet: no fresh start until it has.
+    bool HeldByLeftInterpreter();
     // What scripts printed since the last call.
     std::string TakeEmbeddedOutput();
     void ReportEmbeddedPythonError(const std::string& text, bool show);
 
     // Not while a start is under way: wait for it first.
-    bool IsEnabled() const { return m_enabled; }
+    bool IsEnabled() const { return !m_startLeft && m_enabled; }
     // The last call into the module failed: the next script run restarts first.
-    bool NeedsReinitialise() const { return m_reinitialise; }
+    bool NeedsReinitialise() const { return !m_startLeft && m_reinitialise; }
+    // A start that the program's end could not wait for (a module import that never
+    // returns) runs on with this bridge: the bridge is then never destroyed, and every
+    // call answers as if the interpreter were off.
+    bool StartLeftBehind() const { return m_startLeft; }
 
     // The module search path the interpreter will use before its own path, in order.
     static std::string SearchPathPrefix(const std::string& home, const std::string& scriptsFolder);
@@ -119,8 +133,18 @@ private:
     static void FinalizeInterpreter(Handles& handles);
     // A stop that did not end in time: its thread runs on with what it uses.
     void LeaveInterpreterBehind();
+    // True once the interpreter left behind, if any, has stopped.
+    bool LeftInterpreterStopped();
     // At destruction: the start is stopped and waited for, its reports dropped.
     void AbandonStart();
+    // The program's end waits at most milliseconds for the start under way; false when
+    // it has not ended by then.
+    bool WaitForStartWithin(int milliseconds);
+    // A start that did not end in time: its thread runs on with this bridge.
+    void LeaveStartBehind();
+    // The bridge is given over to a start's thread that was left behind, or waits for
+    // a stop: calls from the calling thread find it off.
+    bool GivenOver() const;
 
     // Loads the Python library on the first start; false, reported, when it cannot.
     bool PythonLibraryLoaded();
@@ -161,8 +185,12 @@ private:
     std::shared_ptr<RunningCall> m_call;  // the script running now
     std::shared_ptr<RunningCall> m_stuck; // the script given up on, while it runs
     bool m_stopAfterCall = false;         // a stop was asked for while a script ran
-    int m_stopLimitMilliseconds = -1;     // how long a stop waits; negative: as long as it takes
-    bool m_interpreterLeft = false;       // a stop did not end in time: it is never started again
+    int m_stopLimitMilliseconds = StopMilliseconds; // how long a stop waits
+    // A stop that did not end in time: no start until it has ended.
+    std::shared_ptr<PendingStart> m_leftInterpreter;
+    std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
+    bool m_programEnding = false;            // no start follows the program's end
+    bool m_startLeft = false;             // a start did not end in time; calling thread only
     std::string m_provenHome;             // the last home a separate start proved
     std::string m_workingFolder;          // the folder the module runs scripts in
 };

@@ -430,7 +430,8 @@ private slots:
     {
         QTest::addColumn<QString>("worker");
         QTest::addColumn<QString>("ending");
-        for (const char* worker : {"update check held", "interpreter held by a thread"}) {
+        for (const char* worker :
+             {"update check held", "interpreter held by a thread", "interpreter start held by its module"}) {
             for (const char* ending : {"SIGTERM", "close request"})
                 QTest::addRow("%s, %s", worker, ending) << QString::fromLatin1(worker) << QString::fromLatin1(ending);
         }
@@ -438,21 +439,28 @@ private slots:
 
     // A worker that nothing can stop does not hold up the end: the start-up update
     // check's download waits where no abort reaches it, or a script left a thread
-    // running (not a daemon) that the interpreter's stop would wait for forever. The
+    // running (not a daemon) that the interpreter's stop would wait for forever, or the
+    // interpreter's module never returns from its import, so its start never ends. The
     // program still ends, with its end banner.
     void theProgramEndsWhateverItsWorkersDo()
     {
         QFETCH(QString, worker);
         QFETCH(QString, ending);
         const bool check = worker == QStringLiteral("update check held");
+        const bool importHeld = worker == QStringLiteral("interpreter start held by its module");
         TempFolder folder;
         TempFolder updateInfo;
         const QString busy = QString::fromStdString(folder.file("busy"));
-        const QString program =
-            MakeProgramFolder(folder, check ? QByteArray()
-                                            : "\nimport threading as _threading, time as _time\n"
-                                              "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
-                                              "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n");
+        QByteArray embedderAddition;
+        if (importHeld)
+            embedderAddition = "\nimport time as _time\n"
+                               "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n"
+                               "_time.sleep(100000)\n";
+        else if (!check)
+            embedderAddition = "\nimport threading as _threading, time as _time\n"
+                               "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
+                               "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n";
+        const QString program = MakeProgramFolder(folder, embedderAddition);
         QVERIFY(!program.isEmpty());
         ProgramRun run;
         if (check) {
@@ -468,7 +476,12 @@ private slots:
             run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
         }
         QProcess morvanta;
-        QVERIFY(run.StartUntilReady(morvanta, program));
+        if (importHeld) {
+            run.Start(morvanta, program); // its start never ends
+            QVERIFY(morvanta.waitForStarted());
+        } else {
+            QVERIFY(run.StartUntilReady(morvanta, program));
+        }
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(busy), 30000);
 
         if (ending == QStringLiteral("close request"))
@@ -481,6 +494,8 @@ private slots:
         const QString log = run.Log();
         QVERIFY2(log.endsWith(QStringLiteral(" ] :::\r\n")) && log.contains(QStringLiteral("::: [ Program ends on ")),
                  qPrintable(log));
+        if (importHeld)
+            QVERIFY2(log.contains(QStringLiteral("was still starting when the program ended")), qPrintable(log));
     }
 
     // What the user typed is kept by the close and read at the next start, whole.

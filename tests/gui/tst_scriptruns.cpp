@@ -115,11 +115,13 @@ private slots:
     void initTestCase()
     {
         QDir().mkpath(QString::fromStdString(temp.file("Temp")));
+        // Before any interpreter starts: each copies the environment once.
+        qputenv("MV_TEST_RELEASE_FILE", QFile::encodeName(QString::fromStdString(temp.file("release"))));
         temp.write("tools/t.tool", ToolText("echo", "echo_args.py") + ToolText("fail", "fail_exit.py") +
                                        ToolText("toolerror", "tool_error.py") + ToolText("raise", "raise_error.py") +
                                        ToolText("print", "print_lines.py") + ToolText("hang", "hang_forever.py") +
                                        ToolText("ignore", "ignore_abort.py") + ToolText("habits", "console_habits.py") +
-                                       ToolText("loud", "loud_fail.py") +
+                                       ToolText("loud", "loud_fail.py") + ToolText("leave", "leave_thread.py") +
                                        ToolText("hardexit", "hard_exit.py") + ToolText("fork", "fork_child.py") +
                                        "@id=missing\n@commandlineapp=" + temp.file("nowhere/gone.py") + "\n");
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
@@ -241,6 +243,41 @@ private slots:
             QVERIFY2(Run("echo", output), LastError().c_str());
             QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);
         }
+    }
+
+    // A failed script left a thread running (not a daemon), so the restart before the
+    // next run cannot stop the interpreter: that run fails with the reason, the window
+    // answering meanwhile; later runs go to python3 children until the thread ends, and
+    // then run embedded again.
+    void aThreadLeftRunningSendsScriptsToChildrenUntilItEnds()
+    {
+        UseMode(PythonModeEmbedded);
+        const QString release = QString::fromStdString(temp.file("release"));
+        std::string output;
+        QVERIFY(!Run("leave", output));
+        QVERIFY(rig->embedded->NeedsReinitialise());
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(20);
+        QVERIFY(!Run("echo", output));
+        ticker.stop();
+        QVERIFY2(ticks > 10, qPrintable(QString::number(ticks))); // the stop's wait let events through
+        QVERIFY(rig->embeddedHost.Logged("The embedded Python interpreter did not stop in time"));
+        QVERIFY(rig->embeddedHost.Logged("The embedded Python interpreter has not stopped yet"));
+        QVERIFY(rig->embedded->HeldByLeftInterpreter());
+
+        QVERIFY2(Run("echo", output), LastError().c_str());
+        QVERIFY(Contains(output, "input="));
+        QCOMPARE(CountLogged("The embedded Python interpreter has not stopped yet; running"), 1);
+
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByLeftInterpreter(), 30000);
+        const int embeddedRuns = CountLogged("Embedded execution of");
+        QVERIFY2(Run("echo", output), LastError().c_str());
+        QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);
     }
 
     void consoleHabitsWorkInEveryMode_data() { modes_data(); }

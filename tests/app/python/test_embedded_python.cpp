@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,18 @@ std::string ModuleFolder(const TempFolder& temp, const std::string& source)
 {
     temp.write("mod/mvqembedder.py", source);
     return temp.file("mod");
+}
+
+// A Python string literal of a path.
+std::string PythonLiteral(const std::string& text)
+{
+    std::string literal = "'";
+    for (const char c : text) {
+        if (c == '\\' || c == '\'')
+            literal += '\\';
+        literal += c;
+    }
+    return literal + "'";
 }
 
 // A home that holds os.py but not the rest: a start from it would fail half way.
@@ -429,6 +442,42 @@ TEST(EmbeddedPython, ReloadRestartsAndSaysSo)
     ASSERT_EQ(host.status.size(), 1u);
     EXPECT_EQ(host.status[0], "The embedded Python engine/scripts has been reloaded.");
     EXPECT_EQ(host.CountLogged("Initializing embedded Python ("), 2);
+}
+
+// A thread that a script leaves running (not a daemon) holds the interpreter's stop for
+// as long as it runs. The stop gives up after its limit, no fresh start is made while
+// the old interpreter waits, and once the thread ends the old one stops and the next
+// start succeeds.
+TEST(EmbeddedPython, AStopHeldByAScriptsThreadIsLeftAndAStartFollowsOnceItEnds)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    const std::string release = temp.file("release");
+    temp.write("holder.py", "import os, threading, time\n"
+                            "def hold(path):\n"
+                            "    while not os.path.exists(path):\n"
+                            "        time.sleep(0.05)\n"
+                            "threading.Thread(target=hold, args=(" + PythonLiteral(release) + ",), daemon=False).start()\n");
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("holder.py"), ScriptArguments(temp), output));
+
+    EXPECT_FALSE(python.SetEmbeddedPythonEnabled(false));
+    EXPECT_TRUE(host.Logged("The embedded Python interpreter did not stop in time"));
+    EXPECT_TRUE(python.HeldByLeftInterpreter());
+    EXPECT_FALSE(python.SetEmbeddedPythonEnabled(true));
+    EXPECT_TRUE(host.Logged("EMBEDDED PYTHON ERROR: The embedded Python interpreter has not stopped yet"));
+    python.ReloadEmbeddedPython();
+    EXPECT_TRUE(host.status.empty() || host.status.back() != "The embedded Python engine/scripts has been reloaded.");
+
+    temp.write("release", "");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (python.HeldByLeftInterpreter() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(python.HeldByLeftInterpreter());
+    EXPECT_TRUE(host.Logged("The embedded Python interpreter that did not stop in time has stopped."));
+    ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true)) << (host.shown.empty() ? "" : host.shown.back());
+    EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
 }
 
 } // namespace

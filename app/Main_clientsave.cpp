@@ -7,7 +7,6 @@
 #include <limits>
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTreeWidget>
 
@@ -18,6 +17,7 @@
 #include "ProgressFormUnit.h"
 #include "SafeFiles.h"
 #include "SavedProperties.h"
+#include "ScriptKinds.h"
 
 namespace {
 
@@ -28,27 +28,11 @@ QString NotWrittenOverReason()
 
 } // namespace
 
-QString PaneTextFromFileBytes(const QByteArray& bytes)
-{
-    qsizetype end = bytes.size();
-    while (end > 0 && static_cast<unsigned char>(bytes.at(end - 1)) < 32)
-        --end;
-    QString text = QString::fromUtf8(bytes.constData(), end);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
 TFileWrite TMainForm::WriteCompanionFiles(const QString& base)
 {
     const TFileWrite overrides = SavePaneText(AdvMemo_ScoreOverides, base + QLatin1String(ScoreOverridesFileSuffix));
     const TFileWrite inputs = SavePaneText(AdvMemoInput, base + QLatin1String(InputsFileSuffix));
     return BothWritten(overrides, inputs);
-}
-
-TCompanionReads ReadCompanions(const QString& base)
-{
-    return {ReadWholeFile(base + QLatin1String(ScoreOverridesFileSuffix)),
-            ReadWholeFile(base + QLatin1String(InputsFileSuffix))};
 }
 
 bool TMainForm::ReadCompanionFiles(const QString& base)
@@ -94,18 +78,6 @@ bool TMainForm::LoadPaneText(TAdvMemo* pane, const QString& path, const TFileRea
 }
 
 // ---- The settings file ----
-
-QString SettingsFileName(const QString& givenName, const QString& programFile)
-{
-    const QFileInfo given(givenName);
-    return given.path() + QLatin1Char('/') + QFileInfo(programFile).completeBaseName() + QLatin1Char('.') +
-           given.suffix();
-}
-
-QString SettingsBaseName(const QString& programFile)
-{
-    return QFileInfo(programFile).completeBaseName() + QStringLiteral(".ini");
-}
 
 void TMainForm::SetIniFileName()
 {
@@ -363,7 +335,7 @@ bool TMainForm::rsPropSaverGetUserProperty(const QString&, const QString& name, 
         value = IniNumber(GridColumnWidth(NextGrid_ParsedInput, ParsedLabelColumn));
         return true;
     }
-    if (const int kind = ScriptKindOfUserProperty(name); kind >= 0) {
+    if (const int kind = ScriptKindOfPropertyName(name.toStdString()); kind >= 0) {
         value = IniText(ScriptGridToText(kind).toStdString());
         return true;
     }
@@ -380,21 +352,11 @@ bool TMainForm::rsPropSaverSetUserProperty(const QString&, const QString& name, 
         (resultWidth ? ResultLabelWidth : ParsedLabelWidth) = static_cast<int>(*width);
         return true;
     }
-    if (const int kind = ScriptKindOfUserProperty(name); kind >= 0) {
+    if (const int kind = ScriptKindOfPropertyName(name.toStdString()); kind >= 0) {
         ScriptGridFromText(kind, QString::fromStdString(value.AsText()));
         return true;
     }
     return true;
-}
-
-int ScriptKindOfUserProperty(const QString& name)
-{
-    static const char* const names[] = {"Script_Preprocess", "Script_Search", "Script_Postprocess", "Script_Output"};
-    for (int kind = 0; kind < 4; ++kind) {
-        if (name == QLatin1String(names[kind]))
-            return kind;
-    }
-    return -1;
 }
 
 // ---- Recent project files ----

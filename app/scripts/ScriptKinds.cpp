@@ -39,3 +39,12 @@ std::string ScriptPropertyNameForKind(int kind)
 {
     return NameOf(kind, &KindNames::property, "");
 }
+
+int ScriptKindOfPropertyName(const std::string& name)
+{
+    for (int kind = 0; kind < ScriptKindCount; ++kind) {
+        if (name == kKinds[kind].property)
+            return kind;
+    }
+    return -1;
+}

@@ -23,3 +23,5 @@ std::string ScriptGridNameForKind(int kind);
 
 // The settings and project property that stores the kind's list ("Script_Search", ...).
 std::string ScriptPropertyNameForKind(int kind);
+// The kind whose property that name is, or -1.
+int ScriptKindOfPropertyName(const std::string& name);

@@ -34,7 +34,9 @@ TEST(ScriptKinds, NamesOfEveryKindAndOfOthers)
         EXPECT_EQ(ScriptKindName(c.kind), c.name);
         EXPECT_EQ(ScriptGridNameForKind(c.kind), c.grid);
         EXPECT_EQ(ScriptPropertyNameForKind(c.kind), c.property);
+        EXPECT_EQ(ScriptKindOfPropertyName(c.property), c.kind >= 0 && c.kind < 4 ? c.kind : -1);
     }
+    EXPECT_EQ(ScriptKindOfPropertyName("script_search"), -1); // stored names match exactly
 }
 
 TEST(ScriptListText, SavesOneLinePerRowWithoutFinalLineBreak)

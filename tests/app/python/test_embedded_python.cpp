@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EmbeddedPython.h"
+#include "PythonLiteral.h"
 #include "PythonTestHosts.h"
 #include "TempFolder.h"
 
@@ -25,18 +26,6 @@ std::string ModuleFolder(const TempFolder& temp, const std::string& source)
 {
     temp.write("mod/mvqembedder.py", source);
     return temp.file("mod");
-}
-
-// A Python string literal of a path.
-std::string PythonLiteral(const std::string& text)
-{
-    std::string literal = "'";
-    for (const char c : text) {
-        if (c == '\\' || c == '\'')
-            literal += '\\';
-        literal += c;
-    }
-    return literal + "'";
 }
 
 // A home that holds os.py but not the rest: a start from it would fail half way.

@@ -18,6 +18,7 @@
 #include "Main_scripting.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
+#include "PipelineToolsWindows.h"
 #include "ProgressFormUnit.h"
 #include "ScriptTestHosts.h"
 #include "TempFolder.h"
@@ -66,18 +67,7 @@ private:
         windows.reset();
         temp = std::make_unique<TempFolder>();
         windows = std::make_unique<TAppWindows>();
-        TMainForm* form = Form();
-        form->ToolsFolder = QString::fromStdString(TestDataDir() + "pipeline_tools");
-        form->ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
-        form->ConfigFolder = QString::fromStdString(temp->path());
-        form->TempFolder = QString::fromStdString(temp->file("Temp"));
-        form->CacheFolder = QString::fromStdString(temp->file("Temp/Cache"));
-        QDir().mkpath(form->CacheFolder);
-        form->ScanToolFiles();
-        windows->OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(mode);
-        windows->OptionsForm->acEditPythonExePath->setText(QString::fromStdString(LinkedPythonPrefix()));
-        form->ApplyPythonOptions();
-        form->show();
+        ShowOnPipelineTools(*windows, *temp, mode);
     }
 
     void SetList(int kind, const QString& text) { Form()->ScriptGridFromText(kind, text); }

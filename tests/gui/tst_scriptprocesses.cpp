@@ -18,6 +18,7 @@
 #include "KvDescendantProcesses.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
+#include "PipelineToolsWindows.h"
 #include "ScopedEnvironment.h"
 #include "ScriptRunRig.h"
 #include "TempFolder.h"
@@ -62,17 +63,7 @@ private slots:
         TempFolder temp;
         auto windows = std::make_unique<TAppWindows>();
         TMainForm* form = windows->MainForm;
-        form->ToolsFolder = QString::fromStdString(TestDataDir() + "pipeline_tools");
-        form->ScriptsFolder = QString::fromStdString(ShippedScriptsFolder());
-        form->ConfigFolder = QString::fromStdString(temp.path());
-        form->TempFolder = QString::fromStdString(temp.file("Temp"));
-        form->CacheFolder = QString::fromStdString(temp.file("Temp/Cache"));
-        QDir().mkpath(form->CacheFolder);
-        form->ScanToolFiles();
-        windows->OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(mode);
-        windows->OptionsForm->acEditPythonExePath->setText(QString::fromStdString(LinkedPythonPrefix()));
-        form->ApplyPythonOptions();
-        form->show();
+        ShowOnPipelineTools(*windows, temp, mode);
 
         // The desktop's opener starts a program that goes on running after the opener
         // has ended, as a browser does: it is the user's, and stays.

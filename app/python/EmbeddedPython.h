@@ -99,7 +99,7 @@ public:
     void ReportEmbeddedPythonError(const std::string& text, bool show);
 
     // Not while a start is under way: wait for it first.
-    bool IsEnabled() const { return !m_startLeft && m_enabled; }
+    bool IsEnabled() const { return !m_startLeft && !m_stopWait && m_enabled; }
     // The last call into the module failed: the next script run restarts first.
     bool NeedsReinitialise() const { return !m_startLeft && m_reinitialise; }
     // A start that the program's end could not wait for (a module import that never

@@ -78,9 +78,10 @@ bool TMainForm::EnsurePythonReady()
         break;
     case PythonModeEmbedded:
         ready = PythonHomeFound();
-        // While a script that ignored its abort holds the interpreter, the runner
-        // starts scripts as python3 children, so a run needs what mode 0 needs.
-        if (ready && EmbeddedPython().HeldByStuckScript())
+        // While a script that ignored its abort, or a thread a script left running,
+        // holds the interpreter, the runner starts scripts as python3 children, so a
+        // run needs what mode 0 needs.
+        if (ready && (EmbeddedPython().HeldByStuckScript() || EmbeddedPython().HeldByLeftInterpreter()))
             ready = PythonExeFound();
         else if (ready && EmbeddedPython().StartPending())
             return WaitForInterpreterStart();

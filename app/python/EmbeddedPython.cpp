@@ -507,13 +507,14 @@ struct TEmbeddedPython::PendingStart {
 };
 
 TEmbeddedPython::TEmbeddedPython(TEmbeddedPythonHost& host)
-    : m_router(std::make_unique<HostRouter>(host)), m_host(*m_router), m_handles(std::make_unique<Handles>())
+    : m_router(std::make_unique<HostRouter>(host)), m_host(*m_router), m_handles(std::make_shared<Handles>())
 {
 }
 
 TEmbeddedPython::~TEmbeddedPython()
 {
-    // The owner keeps a bridge that a start left behind still uses; this is a test's end.
+    // The owner keeps a bridge that a start left behind still uses (TMainScripting never
+    // destroys it); one destroyed all the same stops and waits for nothing.
     if (m_startLeft)
         return;
     AbandonStart();
@@ -608,12 +609,12 @@ void TEmbeddedPython::StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<P
     bridge->RunStart(home, start->cancelled);
     const bool running = bridge->m_enabled;
     // Taken while the bridge waits for this start: a stop left behind keeps them.
-    Handles& handles = *bridge->m_handles;
+    const std::shared_ptr<Handles> handles = bridge->m_handles;
     PendingStart::End(start);
     if (!running)
         return;
     start->WaitUntilStopAsked();
-    FinalizeInterpreter(handles);
+    FinalizeInterpreter(*handles);
     start->MarkStopped();
 }
 
@@ -880,12 +881,11 @@ void TEmbeddedPython::StopInterpreter()
 void TEmbeddedPython::LeaveInterpreterBehind()
 {
     m_interpreterThread->thread.detach();
-    // The stopping thread still works with these handles; the bridge goes on with
-    // empty ones.
-    [[maybe_unused]] Handles* const keptByTheThread = m_handles.release();
-    m_handles = std::make_unique<Handles>();
+    // The stopping thread keeps these handles; the bridge goes on with empty ones.
+    m_handles = std::make_shared<Handles>();
     m_leftInterpreter = m_interpreterThread;
-    ProgramEnd::NoteThreadLeftBehind();
+    if (m_programEnding)
+        ProgramEnd::NoteThreadLeftBehind();
     m_host.LogMessage("The embedded Python interpreter did not stop in time: a thread that a script left running "
                       "holds it. It stops once that thread ends; until then scripts run as separate python3 "
                       "processes.");
@@ -911,6 +911,9 @@ void TEmbeddedPython::SwitchOffForProgramEnd(int stopMilliseconds)
 {
     m_stopLimitMilliseconds = stopMilliseconds;
     m_programEnding = true;
+    // An interpreter left behind earlier may still be stopping: the process ends around it.
+    if (m_leftInterpreter && !m_leftInterpreter->Stopped())
+        ProgramEnd::NoteThreadLeftBehind();
     // The close came from an event handled while a stop waits: that wait is cut short.
     if (m_stopWait) {
         m_stopWait->LimitWait(stopMilliseconds);
@@ -1042,12 +1045,13 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
                                         std::string& output, const std::string& workingFolder)
 {
     output.clear();
+    m_abortAsked = false;
     WaitForStart();
     if (GivenOver() || m_call)
         return false; // one script at a time, even from an event handler during the wait
     if (m_reinitialise)
         SetEmbeddedPythonEnabled(false);
-    if (!SetEmbeddedPythonEnabled(true))
+    if (m_abortAsked || !SetEmbeddedPythonEnabled(true))
         return false;
     // The module keeps the folder for every later script until the interpreter stops.
     if (!workingFolder.empty() && workingFolder != m_workingFolder)
@@ -1104,8 +1108,14 @@ bool TEmbeddedPython::CallModuleOnWorker(void* function, const std::string& firs
 
 void TEmbeddedPython::InterruptScript(int graceMilliseconds)
 {
-    if (!m_call)
+    if (!m_call) {
+        // A run's restart may be waiting for the old interpreter's stop: the wait is
+        // cut short, and the script is not run after it.
+        m_abortAsked = true;
+        if (m_stopWait)
+            m_stopWait->LimitWait(graceMilliseconds);
         return;
+    }
     if (!m_call->interrupter.joinable()) {
         m_call->interrupterEnded = false;
         m_call->interrupter = std::thread(InterruptWorker, m_call);

@@ -81,8 +81,9 @@ public:
                            const std::string& workingFolder = "");
     // From an event handler while RunEmbeddedScript waits: interrupts the script and
     // gives it graceMilliseconds to end; a script interrupted already gets no longer
-    // than it had, and no longer than graceMilliseconds from now. Nothing when no
-    // script runs.
+    // than it had, and no longer than graceMilliseconds from now. Before the script
+    // runs, a stop that its restart waits for gets graceMilliseconds, and the script
+    // is not run.
     static constexpr int InterruptGraceMilliseconds = 1500;
     // How long a stop waits for the interpreter, with events flowing; the program's end
     // gives it less. A stop takes a fraction of this unless a thread that a script left
@@ -176,7 +177,7 @@ private:
     // The host as the bridge's code calls it: on the start's thread, its calls are kept.
     std::unique_ptr<HostRouter> m_router;
     TEmbeddedPythonHost& m_host;
-    std::unique_ptr<Handles> m_handles;
+    std::shared_ptr<Handles> m_handles; // shared with the thread that stops the interpreter
     std::shared_ptr<PendingStart> m_start;             // the start under way
     std::shared_ptr<PendingStart> m_interpreterThread; // the running interpreter's own
     bool m_enabled = false;
@@ -190,6 +191,7 @@ private:
     std::shared_ptr<PendingStart> m_leftInterpreter;
     std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
     bool m_programEnding = false;            // no start follows the program's end
+    bool m_abortAsked = false;               // an abort came while no script ran yet
     bool m_startLeft = false;             // a start did not end in time; calling thread only
     std::string m_provenHome;             // the last home a separate start proved
     std::string m_workingFolder;          // the folder the module runs scripts in

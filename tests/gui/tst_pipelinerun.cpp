@@ -19,6 +19,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "PipelineToolsWindows.h"
+#include "PythonLiteral.h"
 #include "ProgressFormUnit.h"
 #include "ScriptTestHosts.h"
 #include "TempFolder.h"
@@ -260,6 +261,35 @@ private slots:
         QVERIFY(Form()->AdvMemoOutputPlaintext->toPlainText().startsWith("<ul>"));
         // The held script ends by itself; the windows of the next test start afresh.
         QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByStuckScript(), 30000);
+    }
+
+    // A thread that a script left running keeps the interpreter from stopping at a
+    // reload; a whole run meanwhile goes on with python3 children and gets its results.
+    void aRunWhileTheOldInterpreterStillStopsRunsAsChildren()
+    {
+        OpenWindows(PythonModeEmbedded);
+        UseFullSetUp();
+        const std::string release = temp->file("release");
+        const auto releaseTheThread = qScopeGuard([this] { temp->write("release", ""); });
+        temp->write("holder.py", "import os, threading, time\n"
+                                 "def hold():\n"
+                                 "    while not os.path.exists(" + PythonLiteral(release) + "):\n"
+                                 "        time.sleep(0.05)\n"
+                                 "threading.Thread(target=hold, daemon=False).start()\n");
+        std::string printed;
+        QVERIFY(Form()->EmbeddedPython().RunEmbeddedScript(temp->file("holder.py"), "", printed, temp->path()));
+        Form()->ReloadEmbeddedPython();
+        QVERIFY(Form()->EmbeddedPython().HeldByLeftInterpreter());
+
+        Form()->AdvMemoInput->setPlainText("Apple\nPear");
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
+        QVERIFY2(!Form()->ResultsText().isEmpty(), qPrintable(log));
+        QVERIFY(Form()->AdvMemoOutputPlaintext->toPlainText().startsWith("<ul>"));
+
+        temp->write("release", "");
+        QTRY_VERIFY_WITH_TIMEOUT(!Form()->EmbeddedPython().HeldByLeftInterpreter(), 30000);
     }
 
     // A script given up on after its abort keeps writing into the output file of its

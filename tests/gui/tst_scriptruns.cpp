@@ -246,25 +246,52 @@ private slots:
     }
 
     // A failed script left a thread running (not a daemon), so the restart before the
-    // next run cannot stop the interpreter: that run fails with the reason, the window
-    // answering meanwhile; later runs go to python3 children until the thread ends, and
-    // then run embedded again.
+    // next run cannot stop the interpreter. The window answers while the restart waits;
+    // what its events ask of the interpreter finds it off, and an abort ends the wait
+    // without running the script. Later runs go to python3 children until the thread
+    // ends, and then run embedded again.
     void aThreadLeftRunningSendsScriptsToChildrenUntilItEnds()
     {
         UseMode(PythonModeEmbedded);
         const QString release = QString::fromStdString(temp.file("release"));
+        const auto releaseTheThread = qScopeGuard([&release] {
+            QFile released(release);
+            released.open(QIODevice::WriteOnly);
+        });
         std::string output;
         QVERIFY(!Run("leave", output));
         QVERIFY(rig->embedded->NeedsReinitialise());
+        const int startsBefore = rig->embeddedHost.CountLogged("Initializing embedded Python (");
+
+        // A second into the restart, the old interpreter's stop is still waited for.
         int ticks = 0;
+        bool askedDuringTheStop = false;
+        bool enabledDuringTheStop = true;
+        bool ranDuringTheStop = true;
+        QElapsedTimer clock;
         QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            if (askedDuringTheStop || clock.elapsed() < 1000)
+                return;
+            askedDuringTheStop = true;
+            enabledDuringTheStop = rig->embedded->IsEnabled();
+            std::string reentrantOutput;
+            ranDuringTheStop = rig->embedded->RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", "",
+                                                                 reentrantOutput);
+            rig->scripts->AbortRun();
+        });
+        clock.start();
         ticker.start(20);
         QVERIFY(!Run("echo", output));
         ticker.stop();
         QVERIFY2(ticks > 10, qPrintable(QString::number(ticks))); // the stop's wait let events through
+        QVERIFY(askedDuringTheStop);
+        QVERIFY(!enabledDuringTheStop);
+        QVERIFY(!ranDuringTheStop);
         QVERIFY(rig->embeddedHost.Logged("The embedded Python interpreter did not stop in time"));
-        QVERIFY(rig->embeddedHost.Logged("The embedded Python interpreter has not stopped yet"));
+        // Aborted: no fresh start was tried after the stop.
+        QCOMPARE(rig->embeddedHost.CountLogged("Initializing embedded Python ("), startsBefore);
         QVERIFY(rig->embedded->HeldByLeftInterpreter());
 
         QVERIFY2(Run("echo", output), LastError().c_str());

@@ -448,6 +448,11 @@ TEST(EmbeddedPython, AStopHeldByAScriptsThreadIsLeftAndAStartFollowsOnceItEnds)
                             "    while not os.path.exists(path):\n"
                             "        time.sleep(0.05)\n"
                             "threading.Thread(target=hold, args=(" + PythonLiteral(release) + ",), daemon=False).start()\n");
+    // Whatever fails below, the thread ends with the test.
+    struct Releaser {
+        const TempFolder& temp;
+        ~Releaser() { temp.write("release", ""); }
+    } releaser{temp};
     std::string output;
     ASSERT_TRUE(python.RunEmbeddedScript(temp.file("holder.py"), ScriptArguments(temp), output));
 

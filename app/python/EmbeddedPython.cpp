@@ -562,7 +562,7 @@ bool TEmbeddedPython::InitEmbeddedPython()
     if (!m_start)
         BeginStartAfterChecks();
     WaitForStart();
-    return !GivenOver() && m_enabled;
+    return IsEnabled();
 }
 
 void TEmbeddedPython::BeginStart()
@@ -638,14 +638,8 @@ void TEmbeddedPython::RunStart(const std::string& home, const std::atomic<bool>&
 
 void TEmbeddedPython::WaitForStart()
 {
-    if (!m_start || t_onStartThread)
-        return;
-    const std::shared_ptr<PendingStart> start = m_start;
-    if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter())
-        wait->Wait();
-    // An event handled during the wait may have finished it already.
-    if (m_start == start)
-        FinishStart();
+    if (m_start && !t_onStartThread)
+        WaitForStartWithin(-1);
 }
 
 void TEmbeddedPython::FinishStart()
@@ -935,13 +929,25 @@ bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
 {
     const std::shared_ptr<PendingStart> start = m_start;
     if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter()) {
-        wait->LimitWait(milliseconds);
+        if (milliseconds >= 0)
+            wait->LimitWait(milliseconds);
         if (!wait->Wait())
             return false;
     }
+    // An event handled during the wait may have finished it already.
     if (m_start == start)
         FinishStart();
     return true;
+}
+
+bool TEmbeddedPython::IsEnabled() const
+{
+    return !GivenOver() && m_enabled;
+}
+
+bool TEmbeddedPython::NeedsReinitialise() const
+{
+    return !GivenOver() && m_reinitialise;
 }
 
 void TEmbeddedPython::LeaveStartBehind()
@@ -1024,7 +1030,7 @@ bool TEmbeddedPython::CallModule(void* function, const std::string& first, const
 std::string TEmbeddedPython::Communicate(const std::string& command, const std::string& argument)
 {
     WaitForStart();
-    if (GivenOver() || !m_enabled)
+    if (!IsEnabled())
         return "ERROR: EMBEDDED PYTHON NOT ENABLED";
     static const CallReports reports = {
         "Failed to create argument 1 for invoking Python_Run_CommunicateFunc.", true,
@@ -1162,7 +1168,7 @@ bool TEmbeddedPython::HeldByStuckScript()
 std::string TEmbeddedPython::TakeEmbeddedOutput()
 {
     WaitForStart();
-    if (GivenOver() || !m_enabled)
+    if (!IsEnabled())
         return "EMBEDDED PYTHON ERROR: INTERNALCERROR:PythonEmbeddingNotEnabled";
     return Communicate("GetClearStdOutErr", "");
 }

@@ -100,9 +100,9 @@ public:
     void ReportEmbeddedPythonError(const std::string& text, bool show);
 
     // Not while a start is under way: wait for it first.
-    bool IsEnabled() const { return !m_startLeft && !m_stopWait && m_enabled; }
+    bool IsEnabled() const;
     // The last call into the module failed: the next script run restarts first.
-    bool NeedsReinitialise() const { return !m_startLeft && m_reinitialise; }
+    bool NeedsReinitialise() const;
     // A start that the program's end could not wait for (a module import that never
     // returns) runs on with this bridge: the bridge is then never destroyed, and every
     // call answers as if the interpreter were off.
@@ -138,8 +138,8 @@ private:
     bool LeftInterpreterStopped();
     // At destruction: the start is stopped and waited for, its reports dropped.
     void AbandonStart();
-    // The program's end waits at most milliseconds for the start under way; false when
-    // it has not ended by then.
+    // Waits, with events flowing, at most milliseconds (negative: as long as it takes)
+    // for the start under way and finishes it; false when it has not ended by then.
     bool WaitForStartWithin(int milliseconds);
     // A start that did not end in time: its thread runs on with this bridge.
     void LeaveStartBehind();

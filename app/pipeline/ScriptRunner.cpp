@@ -192,6 +192,9 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
         if (ReadTextFileLinesWithin(output, outputFile, MaxScriptOutputBytes, outputBytes) == KvReadOutcome::TooLarge) {
             const std::string error = OversizedOutputMessage(label, outputFile, outputBytes);
             m_host.LogMessage(error);
+            // Nothing will ever read it, and a file this size would hold its space in
+            // the temporary folder until the label's next run.
+            DeleteFileQuiet(outputFile);
             return error;
         }
         const std::string fatal = FindToolError(output);

@@ -147,8 +147,9 @@ TEST_F(ScriptRunnerTest, ScriptThatWritesNothingSucceedsWithAnEmptyOutput)
 }
 
 // An output file larger than any real output is not read: the run fails with a
-// message that names the script and the size. A sparse file stands in for a huge one.
-TEST_F(ScriptRunnerTest, OversizedOutputIsRefusedUnread)
+// message that names the script and the size, and the file goes at once. A sparse
+// file stands in for a huge one.
+TEST_F(ScriptRunnerTest, OversizedOutputIsRefusedUnreadAndRemoved)
 {
     const std::string outputFile = temp.file("Temp/mvq_output_Web_Big.txt");
     process.onRun = [&] {
@@ -163,6 +164,7 @@ TEST_F(ScriptRunnerTest, OversizedOutputIsRefusedUnread)
                                 "script's output may hold; it was not read";
     EXPECT_EQ(host.errors, std::vector<std::string>{"Script execution error: " + message + ".\r\nStopping.."});
     EXPECT_EQ(host.log.back(), message);
+    EXPECT_FALSE(std::filesystem::exists(outputFile));
 }
 
 TEST_F(ScriptRunnerTest, FailureReports)

@@ -1,7 +1,10 @@
 #include "ScriptPipeline.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
+#include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 #include "ResultLines.h"
 #include "ScriptContract.h"
@@ -31,6 +34,54 @@ std::string FormatNameOnLine(const std::string& line, size_t markerAt)
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.pop_back();
     return name;
+}
+
+// The progress log's style for a line that tells of something that went wrong.
+constexpr int kErrorLineStyle = 6;
+
+// The line without its NUL bytes, which no script could be given; every other byte
+// stays, as the user typed it.
+void AppendWithoutNulBytes(std::string& to, std::string_view line)
+{
+    for (const char c : line) {
+        if (c != '\0')
+            to += c;
+    }
+}
+
+// Each control byte as its Unicode control picture (a NUL as U+2400), so that a
+// message shows the text with the byte where it stands.
+std::string VisibleText(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + byte);
+        } else if (byte == 0x7F) {
+            shown += "\xE2\x90\xA1";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A NUL byte would cut the argument short, and the script would search for something
+// the user never wrote.
+bool CanBeGivenToAScript(const TParsedItem& item)
+{
+    return !HoldsNulByte(item.label) && !HoldsNulByte(item.search);
+}
+
+std::string NotSearchedText(size_t line, const TParsedItem& item)
+{
+    std::string text = "Parsed input line " + std::to_string(line) + ", '" + VisibleText(item.label) + "'";
+    if (item.search != item.label)
+        text += " (search terms '" + VisibleText(item.search) + "')";
+    return text + ", was not searched: it holds a NUL byte, which no script argument can carry.";
 }
 
 } // namespace
@@ -108,9 +159,9 @@ std::string TScriptPipeline::ParseWithoutScripts(const std::string& input)
     std::string_view line;
     while (walk.NextContent(line)) {
         parsed += "label=";
-        parsed += line;
+        AppendWithoutNulBytes(parsed, line);
         parsed += "|||search=";
-        parsed += line;
+        AppendWithoutNulBytes(parsed, line);
         parsed += kCrLf;
     }
     return parsed;
@@ -370,10 +421,19 @@ bool TScriptPipeline::RunSearchScripts(int kind, const std::string& /*input*/, s
     m_host.ProgressSetPosition(0, "");
     std::set<std::string> seen;
     int done = 0;
+    size_t line = 0;
     for (const TParsedItem& item : items) {
+        ++line;
         if (!success || m_host.AbortRequested()) {
             success = false;
             break;
+        }
+        // One item that no script can be given costs that item alone: it is named,
+        // and the others are searched.
+        if (!CanBeGivenToAScript(item)) {
+            m_host.ProgressAddLine(NotSearchedText(line, item), kErrorLineStyle);
+            done += enabled;
+            continue;
         }
         // The item's values travel as arguments of their own, never through the
         // options text, so no label can add or change an argument.

@@ -210,6 +210,23 @@ private slots:
         QVERIFY(!QFile::exists("evil.txt"));
     }
 
+    // A NUL byte in a typed line costs that byte alone, also without a preprocess
+    // script: every item is searched and the run ends done.
+    void aNulInATypedLineCostsThatByteAlone()
+    {
+        OpenWindows(PythonModeChildProcess);
+        SetList(ScriptKindSearch, "id=echo_item#&#label=Echo item#&#enab=True");
+        SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
+        Form()->AdvMemoInput->setPlainText(QStringLiteral("Alpha\nNull") + QChar(0) + QStringLiteral("Byte\nCharlie"));
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.endsWith("0|   Finished: Processing.\n"), qPrintable(log));
+        QStringList arrived;
+        for (const QString& line : Form()->ResultsText().split("\r\n", Qt::SkipEmptyParts))
+            arrived << QString::fromUtf8(FromHex(ParseResultLine(line.toStdString()).linktitle));
+        QCOMPARE(arrived, QStringList({"Alpha", "NullByte", "Charlie"}));
+    }
+
     void aFailingScriptStopsTheRun()
     {
         OpenWindows(PythonModeChildProcess);

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct ScriptCall {
     int kind = 0;
     std::string id;
@@ -133,9 +135,14 @@ public:
                         const std::string& /*label*/, const std::string& options,
                         const std::string& itemArguments) override
     {
+        output.clear();
+        // As the script runner does: an argument would be cut at the NUL.
+        if (itemArguments.find('\0') != std::string::npos) {
+            ProgressError("Script execution error: A script argument holds a NUL byte.\r\nStopping..");
+            return false;
+        }
         const ScriptCall call{kind, id, stageInput, options, itemArguments};
         calls.push_back(call);
-        output.clear();
         const auto script = scripts.find(id);
         const bool ok = script != scripts.end() && script->second(call, output);
         if (duringScript)
@@ -712,6 +719,52 @@ TEST_F(PipelineRun, ItemValuesTravelAsTheirOwnArguments)
                                             "/opt/py/bin/python3"}));
         EXPECT_EQ(host.calls[i].input, "");
     }
+}
+
+// A NUL byte that a typed line holds is dropped, as the shipped preprocess script
+// drops it, and that byte alone is lost.
+TEST_F(PipelineRun, ParseWithoutScriptsDropsNulBytesAlone)
+{
+    host.Enable(ScriptKindSearch, "alpha");
+    host.input = "Apple\r\nNull\0Byte\r\n\0\0Plum\0"s;
+    EXPECT_TRUE(pipeline.ParseInputStage(false, -1));
+    EXPECT_EQ(host.parsedText,
+              "label=Apple|||search=Apple\r\nlabel=NullByte|||search=NullByte\r\nlabel=Plum|||search=Plum\r\n");
+    EXPECT_TRUE(pipeline.SearchStage(false, false, -1));
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(ItemValues(host.calls[1].itemArguments)["--label"], "NullByte");
+}
+
+// An item that no script can be given (a preprocess script let a NUL byte through) is
+// named with its line and a visible form of its text; the other items are searched.
+TEST_F(PipelineRun, AnItemNoScriptCanBeGivenIsNamedAndTheOthersRun)
+{
+    host.scripts["keepnul"] = [](const ScriptCall&, std::string& output) {
+        output = "label=Apple|||search=apple\r\n# note\r\nlabel=Null\0Byte|||search=null\0byte\r\n"
+                 "label=Plum|||search=plum\r\n"s;
+        return true;
+    };
+    host.Enable(ScriptKindPreprocess, "keepnul");
+    host.Enable(ScriptKindSearch, "alpha");
+    host.Enable(ScriptKindSearch, "beta");
+    host.Enable(ScriptKindOutput, "html");
+    host.input = "Apple\r\nNull Byte\r\nPlum";
+    pipeline.RunAllStages(true, -1);
+    const std::string transcript = host.Transcript();
+    EXPECT_NE(transcript.find("steps 6\nstep 0\nstep 0 Apple (1)\nstep 1 Apple (2)\n"
+                              "6|Parsed input line 2, 'Null\xE2\x90\x80" "Byte' (search terms "
+                              "'null\xE2\x90\x80" "byte'), was not searched: it holds a NUL byte, which no script "
+                              "argument can carry.\n"
+                              "step 4 Plum (1)\nstep 5 Plum (2)\nstep 6\n"),
+              std::string::npos)
+        << transcript;
+    EXPECT_EQ(transcript.find("Stopping"), std::string::npos) << transcript;
+    EXPECT_TRUE(EndsWith(transcript, "0|   Finished: Processing. [Ok]\nposition Done (* secs).\n"));
+    std::vector<std::string> searched;
+    for (const ScriptCall& call : host.calls)
+        if (call.kind == ScriptKindSearch)
+            searched.push_back(ItemValues(call.itemArguments)["--label"]);
+    EXPECT_EQ(searched, (std::vector<std::string>{"Apple", "Apple", "Plum", "Plum"}));
 }
 
 TEST_F(PipelineRun, DuplicateResultsAreDroppedAcrossScriptsAndItems)

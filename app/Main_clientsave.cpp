@@ -4,13 +4,15 @@
 #include "Main_clientsave.h"
 #include "RecentFiles.h"
 
-#include <limits>
+#include <algorithm>
 
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QTreeWidget>
 
 #include "AdvMemo.h"
+#include "KvWholeNumbers.h"
 #include "MainFormUnit.h"
 #include "MessageBoxes.h"
 #include "OptionsFormUnit.h"
@@ -311,9 +313,9 @@ bool TMainForm::ApplySavedValue(const TPropSaver& saver, QWidget* form, const TS
     case TSavedKind::ColumnWidth: {
         const std::optional<TSavedColumn> column = SavedGridColumn(entry.key);
         const std::optional<int64_t> width = value.AsInteger();
-        if (!column || !width || *width < 0 || *width > std::numeric_limits<int>::max())
+        if (!column || !width || *width < 0)
             return false;
-        SetGridColumnWidth(SavedGridWidget(column->grid), column->column, static_cast<int>(*width));
+        SetGridColumnWidth(SavedGridWidget(column->grid), column->column, SaturatedTo<int>(*width));
         return true;
     }
     case TSavedKind::User:
@@ -347,9 +349,9 @@ bool TMainForm::rsPropSaverSetUserProperty(const QString&, const QString& name, 
     const bool resultWidth = name == QLatin1String("KludgeFixResultLabelWidth");
     if (resultWidth || name == QLatin1String("KludgeFixParsedLabelWidth")) {
         const std::optional<int64_t> width = value.AsInteger();
-        if (!width || *width < std::numeric_limits<int>::min() || *width > std::numeric_limits<int>::max())
+        if (!width)
             return false;
-        (resultWidth ? ResultLabelWidth : ParsedLabelWidth) = static_cast<int>(*width);
+        (resultWidth ? ResultLabelWidth : ParsedLabelWidth) = SaturatedTo<int>(*width);
         return true;
     }
     if (const int kind = ScriptKindOfPropertyName(name.toStdString()); kind >= 0) {
@@ -393,6 +395,9 @@ void TMainForm::SetGridColumnWidth(QTreeWidget* grid, int column, int width)
 {
     if (grid == nullptr)
         return;
+    // The grid refuses a width beyond its largest column and keeps the old one: a
+    // stored width that large means as wide as a column can be.
+    width = std::min(width, grid->header()->maximumSectionSize());
     if (grid->isColumnHidden(column))
         m_hiddenColumnWidths.insert({grid, column}, width);
     grid->setColumnWidth(column, width);

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "KvWholeNumbers.h"
+
 namespace {
 
 QString ComponentOf(const TSavedProperty& entry)
@@ -26,9 +28,10 @@ std::optional<TIniValue> ReadInteger(const QWidget* form, const TSavedProperty& 
 {
     if (const auto* box = FindControl<QComboBox>(form, entry))
         return IniNumber(box->currentIndex());
-    // A number edit: an empty box is 0.
+    // A number edit holds an int: an empty box is 0, and a number typed beyond the
+    // range is kept as the range's end, so that it reads back as what it meant.
     if (const auto* edit = FindControl<QLineEdit>(form, entry))
-        return IniNumber(edit->text().toLongLong());
+        return IniNumber(ReadSaturatedDecimal<int>(edit->text().toStdString()).value_or(0));
     return std::nullopt;
 }
 
@@ -44,7 +47,7 @@ bool ApplyInteger(QWidget* form, const TSavedProperty& entry, const TIniValue& v
         return true;
     }
     if (auto* edit = FindControl<QLineEdit>(form, entry)) {
-        const QString text = QString::number(*number);
+        const QString text = QString::number(SaturatedTo<int>(*number));
         int position = 0;
         QString checked = text;
         if (edit->validator() && edit->validator()->validate(checked, position) != QValidator::Acceptable)

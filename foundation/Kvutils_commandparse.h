@@ -58,7 +58,9 @@ std::string MakeSafeFileName(std::string name, bool blanksToo, bool dotsToo);
 // file is gone or was never there.
 bool ShellDeleteFile(const std::string& path, bool toRecycleBin);
 
-// Decimal or hexadecimal ("$", "x", "0x") 32-bit integer; default on anything else.
+// Decimal or hexadecimal ("$", "x", "0x") 32-bit integer; default on anything that is
+// no number. A number beyond the 32-bit range gives the range's end in the direction
+// of its sign (INT32_MAX for 99999999999, INT32_MIN for -99999999999).
 int32_t StrToIntDefault(const std::string& text, int32_t defaultValue);
 
 // At most the first 128000 bytes of a file, trailing control bytes cut; empty when

@@ -2,11 +2,14 @@
 // reading and variant text.
 
 #include "Kvutils.h"
+#include "KvWholeNumbers.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 int HexDigitValue(char c)
 {
@@ -32,7 +35,9 @@ std::string::size_type HexPrefixLength(const std::string& text, std::string::siz
 }
 
 // Mirrors the class library's StrToInt: blanks, a sign, decimal or prefixed
-// hexadecimal digits up to the end, within the signed 32-bit range.
+// hexadecimal digits up to the end. A number beyond the signed 32-bit range counts as
+// the end of the range in its sign's direction, never as no number: a limit typed
+// too large still means "more than any".
 bool ParseInt32(const std::string& text, int32_t& value)
 {
     std::string::size_type pos = 0;
@@ -46,17 +51,12 @@ bool ParseInt32(const std::string& text, int32_t& value)
     pos += prefix;
     if (pos >= text.size())
         return false;
-    const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
-    int64_t magnitude = 0;
-    for (; pos < text.size(); ++pos) {
-        const int digit = HexDigitValue(text[pos]);
-        if (digit < 0 || digit >= base)
-            return false;
-        magnitude = magnitude * base + digit;
-        if (magnitude > limit)
-            return false;
-    }
-    value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+    const uint64_t limit = negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX};
+    uint64_t magnitude = 0;
+    if (!ReadDigitsUpTo(std::string_view(text).substr(pos), base, limit, magnitude))
+        return false;
+    const auto signedMagnitude = static_cast<int64_t>(magnitude);
+    value = static_cast<int32_t>(negative ? -signedMagnitude : signedMagnitude);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QStringDecoder>
 
+#include "KvWholeNumbers.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 
@@ -150,14 +151,7 @@ std::optional<int64_t> TIniValue::AsInteger() const
 {
     if (kind == Kind::Truth)
         return std::nullopt;
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+')
-        digits.remove_prefix(1);
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        return std::nullopt;
-    return value;
+    return ReadSaturatedDecimal<int64_t>(text);
 }
 
 std::optional<bool> TIniValue::AsTruth() const

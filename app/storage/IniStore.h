@@ -21,7 +21,8 @@ struct TIniValue {
     std::string text;
     bool truth = false;
 
-    // A whole number within 64 bits, also from a text that is one.
+    // A whole number, also from a text that is one; beyond 64 bits the largest or
+    // smallest 64-bit value, by its sign.
     std::optional<int64_t> AsInteger() const;
     // "True" or "False" in any case, as a value or a text.
     std::optional<bool> AsTruth() const;

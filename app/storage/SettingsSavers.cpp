@@ -1,9 +1,11 @@
 #include "SettingsSavers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+
+#include "KvWholeNumbers.h"
 
 namespace {
 
@@ -83,13 +85,16 @@ std::optional<TSavedColumn> SavedGridColumn(const std::string& key)
 TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height)
 {
     const int showCommand = state == TShowState::Minimised ? 2 : state == TShowState::Maximised ? 3 : 1;
-    return TFormPlacement{{0, showCommand, -1, -1, -1, -1, left, top, left + width, top + height}};
+    return TFormPlacement{{0, showCommand, -1, -1, -1, -1, left, top, int64_t{left} + width, int64_t{top} + height}};
 }
 
-int TFormPlacement::Span(int from, int to)
+int TFormPlacement::Span(int64_t from, int64_t to)
 {
-    const int64_t span = int64_t{to} - from;
-    return static_cast<int>(std::clamp<int64_t>(span, 0, std::numeric_limits<int>::max()));
+    if (to <= from)
+        return 0;
+    // The difference of two 64-bit values fits in 64 unsigned bits.
+    const uint64_t span = static_cast<uint64_t>(to) - static_cast<uint64_t>(from);
+    return static_cast<int>(std::min<uint64_t>(span, std::numeric_limits<int>::max()));
 }
 
 namespace {
@@ -190,7 +195,7 @@ TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<con
 std::string FormPlacementText(const TFormPlacement& placement)
 {
     std::string text;
-    for (const int value : placement.values) {
+    for (const int64_t value : placement.values) {
         if (!text.empty())
             text += ',';
         text += std::to_string(value);
@@ -201,21 +206,20 @@ std::string FormPlacementText(const TFormPlacement& placement)
 std::optional<TFormPlacement> ParseFormPlacement(const std::string& text)
 {
     TFormPlacement placement;
-    const char* position = text.data();
-    const char* const end = text.data() + text.size();
+    std::string_view rest = text;
     for (std::size_t i = 0; i < placement.values.size(); ++i) {
-        if (i > 0) {
-            if (position == end || *position != ',')
-                return std::nullopt;
-            ++position;
-        }
-        const auto [next, error] = std::from_chars(position, end, placement.values[i]);
-        if (error != std::errc())
+        const bool last = i + 1 == placement.values.size();
+        const std::size_t comma = rest.find(',');
+        if (last != (comma == std::string_view::npos))
             return std::nullopt;
-        position = next;
+        // A place beyond the range keeps its direction; the screens then decide
+        // where the window goes.
+        const std::optional<int64_t> value = ReadSaturatedDecimal<int64_t>(rest.substr(0, comma));
+        if (!value)
+            return std::nullopt;
+        placement.values[i] = *value;
+        rest = last ? std::string_view() : rest.substr(comma + 1);
     }
-    if (position != end)
-        return std::nullopt;
     return placement;
 }
 

@@ -5,9 +5,12 @@
 // and the window's placement as the key "FormPlacement". Needs no window.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+
+#include "KvWholeNumbers.h"
 
 enum class TSavedKind {
     Integer,      // a spin or list choice: its number
@@ -56,18 +59,21 @@ inline constexpr int ParsedLabelColumn = 1;
 std::optional<TSavedColumn> SavedGridColumn(const std::string& key);
 
 // A window's placement: flags, show command, minimised x and y, maximised x and y,
-// and the normal rectangle's left, top, right and bottom.
+// and the normal rectangle's left, top, right and bottom. Kept in 64 bits, so that a
+// rectangle edited beyond the integer range keeps its size: its corners held to the
+// range would make it one of no size.
 struct TFormPlacement {
-    std::array<int, 10> values{};
-    int ShowCommand() const { return values[1]; }
-    int Left() const { return values[6]; }
-    int Top() const { return values[7]; }
+    std::array<int64_t, 10> values{};
+    int ShowCommand() const { return SaturatedTo<int>(values[1]); }
+    int Left() const { return SaturatedTo<int>(values[6]); }
+    int Top() const { return SaturatedTo<int>(values[7]); }
     int Width() const { return Span(values[6], values[8]); }
     int Height() const { return Span(values[7], values[9]); }
 
 private:
-    // right - left (bottom - top) taken without overflow and never below 0.
-    static int Span(int from, int to);
+    // right - left (bottom - top) taken without overflow, never below 0 and at most
+    // the largest int.
+    static int Span(int64_t from, int64_t to);
 };
 
 // A rectangle of the desktop: a window's normal place or a screen's available area.
@@ -92,7 +98,8 @@ enum class TShowState { Normal, Minimised, Maximised };
 TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height);
 // "0,1,-1,-1,-1,-1,10,20,110,220"
 std::string FormPlacementText(const TFormPlacement& placement);
-// Exactly ten integers separated by commas, or nothing.
+// Exactly ten integers separated by commas, or nothing. One beyond 64 bits is held
+// to that range.
 std::optional<TFormPlacement> ParseFormPlacement(const std::string& text);
 // Show commands 2, 6 and 7 minimise, 3 maximises, every other one is normal.
 TShowState ShowStateOf(int showCommand);

@@ -105,7 +105,7 @@ struct IntCase {
     int32_t value;
 };
 
-TEST(StrToIntDefault, ReadsDecimalAndHexadecimalWithin32Bits)
+TEST(StrToIntDefault, ReadsDecimalAndHexadecimalHeldWithin32Bits)
 {
     const int32_t fallBack = -99;
     const IntCase cases[] = {
@@ -121,10 +121,16 @@ TEST(StrToIntDefault, ReadsDecimalAndHexadecimalWithin32Bits)
         {"-0X10", -16},
         {"2147483647", INT32_MAX},
         {"-2147483648", INT32_MIN},
-        {"2147483648", fallBack},
-        {"-2147483649", fallBack},
-        {"$80000000", fallBack},
-        {"99999999999999999999", fallBack},
+        // Beyond the range: its end in the direction of the sign, never the default.
+        {"2147483648", INT32_MAX},
+        {"99999999999", INT32_MAX},
+        {"+99999999999999999999999999", INT32_MAX},
+        {"-2147483649", INT32_MIN},
+        {"-99999999999", INT32_MIN},
+        {"$80000000", INT32_MAX},
+        {"-0xFFFFFFFFFFFFFFFFFFFF", INT32_MIN},
+        {"  00000000000000000000042", 42},
+        {"99999999999x", fallBack},
         {"12 ", fallBack},
         {"1a", fallBack},
         {"-", fallBack},

@@ -227,6 +227,21 @@ private slots:
         QCOMPARE(arrived, QStringList({"Alpha", "NullByte", "Charlie"}));
     }
 
+    // A threshold typed beyond the range of scores is higher than any score: no
+    // result reaches the output, and the run says so.
+    void aThresholdBeyondTheRangeLetsNoResultThrough()
+    {
+        OpenWindows(PythonModeChildProcess);
+        UseFullSetUp();
+        Form()->AdvMemoInput->setPlainText("Apple\nPear");
+        Form()->acEditScoreThreshold->setText(QStringLiteral("99999999999"));
+        Form()->ButtonDoAllClick();
+        const QString log = LogTranscript(windows->ProgressForm);
+        QVERIFY2(log.contains("6|Error: No (enabled) results selected for output.  Stopping.\n"), qPrintable(log));
+        QVERIFY2(log.endsWith("6|   Aborted: Processing.\n"), qPrintable(log));
+        QCOMPARE(Form()->AdvMemoOutputPlaintext->toPlainText(), QString());
+    }
+
     void aFailingScriptStopsTheRun()
     {
         OpenWindows(PythonModeChildProcess);

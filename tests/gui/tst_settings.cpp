@@ -1,9 +1,12 @@
 #include <QtTest>
 
+#include <climits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -152,6 +155,7 @@ private slots:
     void placementKeepsMinimisedAndTheProgressDialogTakesOnlyItsSize();
     void aPlacementLargerThanTheScreensIsCutToThem();
     void aPlacementOffTheScreensComesOntoOne();
+    void numbersBeyondTheirRangeKeepTheirDirection();
     void theSettingsFileIsNamedAfterTheProgram();
 
     void companionFilesKeepLongTextsWhole()
@@ -595,6 +599,41 @@ void TestSettings::aPlacementOffTheScreensComesOntoOne()
         QCOMPARE(window->size(), QSize(700, 500));
         QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
     }
+}
+
+// A number edited into the file beyond the range of what it sets counts as the end
+// of that range: no value is refused for its size, none wraps round to another.
+void TestSettings::numbersBeyondTheirRangeKeepTheirDirection()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[MainForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,99999999999,99999999999,199999999999,199999999999\"\r\n"
+            "KludgeFixResultLabelWidth=99999999999\r\n"
+            "NxTextColumn_ResultScore.Width=99999999999999999999\r\n"
+            "acEditScoreThreshold.Text=9999999999999999999\r\n"
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "acNumberEdit_WebGrab_CacheAge.Value=99999999999\r\n");
+    SettingsWindows run(folder);
+    TMainForm& form = run.Main();
+    QVERIFY(form.LoadSettings());
+    QCOMPARE(run.messages, QStringList());
+    QCOMPARE(run.Options().acNumberEdit_WebGrab_CacheAge->text(), QStringLiteral("2147483647"));
+    QCOMPARE(form.ScoreThreshold(), INT_MAX);
+    QCOMPARE(form.ResultLabelWidth, INT_MAX);
+    const QHeaderView* header = form.NextGrid_Results->header();
+    QCOMPARE(form.NextGrid_Results->columnWidth(4), header->maximumSectionSize());
+    QCOMPARE(form.NextGrid_Results->columnWidth(2), header->maximumSectionSize());
+    const QRect screen = form.screen()->availableGeometry();
+    QVERIFY2(screen.intersects(form.geometry()), "the window is out of reach");
+
+    // A cache age typed past the range (the box lets ten digits through) is kept as
+    // the largest, which the next start reads back.
+    run.Options().acNumberEdit_WebGrab_CacheAge->setText(QStringLiteral("9999999999"));
+    QVERIFY(form.SaveSettings());
+    QVERIFY(FileBytes(folder + "morvanta.ini").contains("\r\nacNumberEdit_WebGrab_CacheAge.Value=2147483647\r\n"));
 }
 
 void TestSettings::theSettingsFileIsNamedAfterTheProgram()

@@ -51,6 +51,9 @@ TEST(IniValues, EveryWrittenFormIsRead)
         {"+12", Kind::Number, "12"},
         {"1.50", Kind::Number, "1.5"},
         {"9223372036854775807", Kind::Number, "9223372036854775807"},
+        // A whole number beyond 64 bits keeps its direction, never a float's text.
+        {"9999999999999999999", Kind::Number, "9223372036854775807"},
+        {"-9999999999999999999", Kind::Number, "-9223372036854775808"},
         {"12345678901234567890", Kind::Text, "12345678901234567890"},
         {"1.2.3", Kind::Text, "1.2.3"},
         {"-", Kind::Text, "-"},
@@ -79,6 +82,8 @@ TEST(IniValues, PropertiesTakeWhatTheyCan)
     EXPECT_EQ(DecodeIniValue("4.5").AsInteger(), std::nullopt);
     EXPECT_EQ(DecodeIniValue("\"wide\"").AsInteger(), std::nullopt);
     EXPECT_EQ(DecodeIniValue("True").AsInteger(), std::nullopt);
+    EXPECT_EQ(DecodeIniValue("9999999999999999999").AsInteger(), INT64_MAX);
+    EXPECT_EQ(DecodeIniValue("\"-123456789012345678901234567890\"").AsInteger(), INT64_MIN);
     EXPECT_EQ(DecodeIniValue("\"True\"").AsTruth(), true);
     EXPECT_EQ(DecodeIniValue("FALSE").AsTruth(), false);
     EXPECT_EQ(DecodeIniValue("1").AsTruth(), std::nullopt);

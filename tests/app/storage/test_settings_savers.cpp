@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
+#include <optional>
 #include <vector>
 
 #include "SettingsSavers.h"
@@ -53,6 +56,68 @@ TEST(WindowPlacement, ExtremeValuesGiveAWindowOnTheScreen)
     const std::vector<TPlacementRect> screens{{0, 0, 1280, 800}};
     const TPlacementRect placed = PlacementOnScreens(extreme, screens);
     EXPECT_EQ(placed, (TPlacementRect{0, 0, 1280, 800}));
+}
+
+// A place or size beyond the integer range keeps its direction and its size; the
+// screens then decide where the window goes. Anything but ten numbers is no placement.
+TEST(WindowPlacement, TextGivesTenNumbersThatKeepTheirDirection)
+{
+    using Values = std::array<int64_t, 10>;
+    const int64_t most = INT64_MAX;
+    const int64_t least = INT64_MIN;
+    const struct {
+        const char* text;
+        std::optional<Values> values;
+    } cases[] = {
+        {"0,1,-1,-1,-1,-1,10,20,110,220", Values{0, 1, -1, -1, -1, -1, 10, 20, 110, 220}},
+        {"0,1,-1,-1,-1,-1,99999999999,-99999999999,199999999999,99999999999999999999",
+         Values{0, 1, -1, -1, -1, -1, 99999999999, -99999999999, 199999999999, most}},
+        {"0,+3,-1,-1,-1,-1,0,0,2147483648,-99999999999999999999", Values{0, 3, -1, -1, -1, -1, 0, 0, 2147483648, least}},
+        {"0,1,-1,-1,-1,-1,10,20,110", std::nullopt},
+        {"0,1,-1,-1,-1,-1,10,20,110,220,5", std::nullopt},
+        {"0,1,-1,-1,-1,-1,10,20,110,", std::nullopt},
+        {"0,1,-1,-1,-1,-1,10,20,1x0,220", std::nullopt},
+        {"0,1,-1,-1,-1,-1,10,20,110, 220", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<TFormPlacement> placement = ParseFormPlacement(c.text);
+        ASSERT_EQ(placement.has_value(), c.values.has_value());
+        if (placement) {
+            EXPECT_EQ(placement->values, *c.values);
+        }
+    }
+    EXPECT_EQ(FormPlacementText(*ParseFormPlacement("0,1,-1,-1,-1,-1,10,20,110,220")), "0,1,-1,-1,-1,-1,10,20,110,220");
+}
+
+// Far beyond the screens and the integer range, a window the size of a hundred
+// billion pixels still opens on a screen and fills it.
+TEST(WindowPlacement, APlacementBeyondTheIntegerRangeOpensOnAScreen)
+{
+    const std::vector<TPlacementRect> screens{{0, 0, 1280, 800}};
+    const struct {
+        const char* name;
+        const char* text;
+        TPlacementRect expected;
+    } cases[] = {
+        {"far off, huge", "0,1,-1,-1,-1,-1,99999999999,99999999999,199999999999,199999999999", {0, 0, 1280, 800}},
+        {"far off to the bottom right, 700 by 500", "0,1,-1,-1,-1,-1,99999999999,99999999999,100000000699,100000000499",
+         {580, 300, 700, 500}},
+        {"far off to the top left, 700 by 500", "0,1,-1,-1,-1,-1,-99999999999,-99999999999,-99999999299,-99999999499",
+         {0, 0, 700, 500}},
+        {"ends of 64 bits", "0,1,-1,-1,-1,-1,-9223372036854775808,-9223372036854775808,9223372036854775807,"
+                            "99999999999999999999",
+         {0, 0, 1280, 800}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TFormPlacement> placement = ParseFormPlacement(c.text);
+        ASSERT_TRUE(placement);
+        const TPlacementRect placed = PlacementOnScreens(*placement, screens);
+        EXPECT_EQ(placed, c.expected) << placed.left << "," << placed.top << " " << placed.width << "x"
+                                      << placed.height;
+    }
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::optional<TIniValue> ReadInteger(const QWidget* form, const TSavedProperty& 
     // A number edit holds an int: an empty box is 0, and a number typed beyond the
     // range is kept as the range's end, so that it reads back as what it meant.
     if (const auto* edit = FindControl<QLineEdit>(form, entry))
-        return IniNumber(ReadSaturatedDecimal<int>(edit->text().toStdString()).value_or(0));
+        return IniNumber(ReadSaturatedDecimal<int>(edit->text().trimmed().toStdString()).value_or(0));
     return std::nullopt;
 }
 

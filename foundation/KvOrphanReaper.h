@@ -19,7 +19,10 @@
 //   orphans: nobody waits for them through the thread that is gone, but another thread
 //   that meant to wait for one of them (a script's thread waiting for what an ended
 //   thread of the same script started) finds it reaped.
-// Code that starts a child on the main thread without listing it loses its status.
+// Code that starts a child on the main thread without listing it loses its status to
+// the reaper. The output preview's web engine starts its helper processes there; they
+// run until the engine stops, and when one ends the reaper takes its exit as an
+// orphan's.
 
 #include <condition_variable>
 #include <mutex>

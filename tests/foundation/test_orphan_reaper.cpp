@@ -165,7 +165,7 @@ TEST(OrphanReaper, TakesOnlyEndedChildrenThatNobodyWaitsFor)
     ASSERT_TRUE(AdoptOrphanedDescendants());
     const pid_t endedOrphan = BackgroundOf("exit 7 >/dev/null & echo $!");
     const pid_t runningOrphan = BackgroundOf("sleep 100000 >/dev/null 2>&1 & echo $!");
-    const KilledAtTheEnd leftover{runningOrphan};
+    KilledAtTheEnd leftover{runningOrphan};
     pid_t own = 0;
     {
         TOwnChildStart start;
@@ -189,6 +189,7 @@ TEST(OrphanReaper, TakesOnlyEndedChildrenThatNobodyWaitsFor)
     KillLeftover(runningOrphan);
     ASSERT_TRUE(WaitForZombie(runningOrphan));
     EXPECT_EQ(ReapEndedOrphans(), 1);
+    leftover.pid = 0;
 }
 
 // A forgotten child is one no longer waited for: the reaper takes it.

@@ -5,6 +5,11 @@
 
 #include <QtTest>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <dirent.h>
 #include <unistd.h>
 

@@ -8,6 +8,7 @@
 #include "DeferredIconStyle.h"
 #include "FirstExposure.h"
 #include "KvDescendantProcesses.h"
+#include "KvOrphanReaper.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
@@ -115,6 +116,8 @@ int main(int argc, char* argv[])
     int exitCode = 0;
     {
         const ScriptProcessesEndWithTheProgram scriptProcesses;
+        // The adopted ones are reaped as they end, not left as zombies until the end.
+        const TOrphanReaper orphanReaper;
         exitCode = RunProgram(argc, argv);
     }
     return EndProcess(exitCode);

@@ -99,7 +99,8 @@ bool TEmbeddedPython::InitEmbeddedPython()
 
 void TEmbeddedPython::BeginStart()
 {
-    if (GivenOver() || m_enabled || m_start)
+    // While a start runs, its thread writes the enabled flag: that start is asked first.
+    if (GivenOver() || m_start || m_enabled)
         return;
     BeginStartAfterChecks();
 }
@@ -458,7 +459,9 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
         return false; // one script at a time, even from an event handler during the wait
     if (m_reinitialise)
         SetEmbeddedPythonEnabled(false);
-    if (m_abortAsked || !SetEmbeddedPythonEnabled(true))
+    // An abort may come during each wait here (the start, a restart's stop, a command),
+    // so the flag is read after each.
+    if (m_abortAsked || !SetEmbeddedPythonEnabled(true) || m_abortAsked)
         return false;
     // The module keeps the folder for every later script until the interpreter stops.
     if (!workingFolder.empty() && workingFolder != m_workingFolder) {

@@ -212,7 +212,8 @@ private:
     std::shared_ptr<Handles> m_handles; // shared with the thread that stops the interpreter
     std::shared_ptr<PendingStart> m_start;             // the start under way
     std::shared_ptr<PendingStart> m_interpreterThread; // the running interpreter's own
-    bool m_enabled = false;
+    // Written by the start's thread while the calling thread may look.
+    std::atomic<bool> m_enabled{false};
     bool m_reinitialise = false;
     std::shared_ptr<ScriptWorker> m_worker; // makes the calls of this interpreter start
     std::shared_ptr<RunningCall> m_call;  // the call waited for now

@@ -363,6 +363,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!embedded.HeldByStuckScript() && !embedded.HeldByLeftInterpreter(), 30000);
     }
 
+    // An abort pressed while the interpreter still starts (its module's import is slow)
+    // is kept: the script never runs, and the run ends once the start has.
+    void anAbortDuringTheInterpretersStartIsKept()
+    {
+        const std::unique_ptr<ScriptRunRig> own = OwnEmbeddedRig();
+        QFile shipped(QString::fromStdString(ShippedScriptsFolder() + "/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        temp.write("slowmodule/mvqembedder.py", "import time\ntime.sleep(1.5)\n" + shipped.readAll().toStdString());
+        own->embeddedHost.scriptsFolder = temp.file("slowmodule");
+        TScriptRunner& scripts = *own->scripts;
+        const AbortedRun run = RunAndStop(*own, "hang", [&scripts] { scripts.AbortRun(); });
+        QVERIFY(!run.succeeded);
+        // Within the start's time and the stop grace; the second abort, a minute later,
+        // would end a run that lost the first.
+        QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 30000, qPrintable(QString::number(run.abortToEnd)));
+        QVERIFY(own->embedded->IsEnabled());
+        QVERIFY(!own->embeddedHost.Logged("The script did not stop when it was aborted"));
+    }
+
     void consoleHabitsWorkInEveryMode_data() { modes_data(); }
     void consoleHabitsWorkInEveryMode()
     {

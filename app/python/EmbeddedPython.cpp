@@ -149,6 +149,8 @@ void TEmbeddedPython::FinishStart()
         return;
     start->SetOwner(nullptr);
     KeepOrEndStartThread(start);
+    if (m_enabled)
+        m_offByHold = false;
     m_router->Replay();
     m_host.EmbeddedStartEnded();
 }
@@ -254,6 +256,7 @@ void TEmbeddedPython::LeaveInterpreterBehind()
     // The stopping thread keeps these handles; the bridge goes on with empty ones.
     m_handles = std::make_shared<Handles>();
     m_leftInterpreter = m_interpreterThread;
+    m_offByHold = true;
     if (m_programEnding)
         ProgramEnd::NoteThreadLeftBehind();
     m_host.LogMessage("The embedded Python interpreter did not stop in time: a thread that a script left running "
@@ -349,11 +352,24 @@ bool TEmbeddedPython::GivenOver() const
 void TEmbeddedPython::ReloadEmbeddedPython()
 {
     WaitForStart();
-    if (!IsEnabled())
+    if (GivenOver())
         return;
+    // An interpreter that a call given up on, or a stop left behind, held is one to
+    // reload too, also once that has ended: the user asks because of it.
+    if (!m_offByHold && !IsEnabled())
+        return;
+    // The stop itself may find the interpreter held (its "DeInitialize" or its stop
+    // does not end in time).
     SetEmbeddedPythonEnabled(false);
-    if (SetEmbeddedPythonEnabled(true))
-        m_host.SetStatus("The embedded Python engine/scripts has been reloaded.");
+    std::string text;
+    if (const std::string why = HeldReport(); !why.empty())
+        text = "The embedded Python engine/scripts could not be reloaded. " + why;
+    else if (SetEmbeddedPythonEnabled(true))
+        text = "The embedded Python engine/scripts has been reloaded.";
+    else
+        text = "The embedded Python engine/scripts could not be reloaded: its start failed.";
+    m_host.LogMessage(text);
+    m_host.SetStatus(text);
 }
 
 std::string TEmbeddedPython::HeldReport()
@@ -509,6 +525,7 @@ void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
     if (m_worker == call->worker)
         m_worker.reset();
     m_stuck = call;
+    m_offByHold = true;
     m_stopAfterCall = false;
     m_enabled = false;
     m_reinitialise = true;

@@ -82,7 +82,9 @@ public:
     // behind as well (StartLeftBehind). Whatever is left behind is noted for the
     // program's end (ProgramEnd::NoteThreadLeftBehind).
     void SwitchOffForProgramEnd(int stopMilliseconds);
-    // Restarts a running interpreter and says so in the status bar; nothing when off.
+    // Restarts the interpreter, also one that a call given up on held until it ended,
+    // and says in the status bar and the operations log what it did, or why it could
+    // not; nothing when the interpreter is simply off.
     void ReloadEmbeddedPython();
 
     std::string Communicate(const std::string& command, const std::string& argument);
@@ -225,6 +227,9 @@ private:
     std::shared_ptr<PendingStart> m_leftInterpreter;
     std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
     bool m_programEnding = false;            // no start follows the program's end
+    // The interpreter went off because a call was given up on or its stop was left
+    // behind, not because it was switched off: a reload starts it again.
+    bool m_offByHold = false;
     bool m_abortAsked = false;               // an abort came while no script ran yet
     bool m_startLeft = false;             // a start did not end in time; calling thread only
     std::string m_provenHome;             // the last home a separate start proved

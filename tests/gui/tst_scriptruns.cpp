@@ -333,6 +333,37 @@ private slots:
         QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);
     }
 
+    // Reload after an abort gave a script up says why it cannot reload while the script
+    // still runs, and reloads once it has ended, saying so.
+    void reloadAfterAnAbandonedScriptSaysWhatItDid()
+    {
+        UseMode(PythonModeEmbedded);
+        const QString release = QString::fromStdString(temp.file("release"));
+        QFile::remove(release);
+        const auto releaseTheScript = qScopeGuard([&release] {
+            QFile released(release);
+            released.open(QIODevice::WriteOnly);
+        });
+        QVERIFY(!RunAndAbort("ignoreuntil").succeeded);
+        QVERIFY(rig->embedded->HeldByStuckScript());
+
+        rig->embedded->ReloadEmbeddedPython();
+        const std::string notReloaded = "The embedded Python engine/scripts could not be reloaded. The embedded Python "
+                                        "interpreter is still held by a script that did not stop when it was aborted.";
+        QVERIFY(!rig->embeddedHost.status.empty());
+        QVERIFY2(Contains(rig->embeddedHost.status.back(), notReloaded), rig->embeddedHost.status.back().c_str());
+        QVERIFY(rig->embeddedHost.Logged(notReloaded));
+
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByStuckScript(), 30000);
+        rig->embedded->ReloadEmbeddedPython();
+        QCOMPARE(rig->embeddedHost.status.back(), std::string("The embedded Python engine/scripts has been reloaded."));
+        QVERIFY(rig->embeddedHost.Logged("The embedded Python engine/scripts has been reloaded."));
+        QVERIFY(rig->embedded->IsEnabled());
+    }
+
     // A close during a script that ignores its interruption gives the script up: the
     // program's end then counts it as a thread left behind.
     void aScriptThatIgnoresTheCloseIsAThreadLeftBehind()

@@ -569,7 +569,8 @@ TEST(EmbeddedPython, TheEndGoesOnWhileAThreadKeepsTheInterpretersLock)
 }
 
 // A command that cannot have the interpreter's lock is given up on after its limit;
-// the interpreter then counts as held: no start until the thread lets go.
+// the interpreter then counts as held: no start, and a reload says why, until the
+// thread lets go. Then a reload starts it again and says so.
 TEST(EmbeddedPython, ACommandThatCannotHaveTheLockLeavesTheInterpreterHeldUntilItIsFree)
 {
     RecordingEmbeddedHost host;
@@ -589,9 +590,17 @@ TEST(EmbeddedPython, ACommandThatCannotHaveTheLockLeavesTheInterpreterHeldUntilI
     EXPECT_FALSE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
     EXPECT_EQ(host.CountLogged("Initializing embedded Python ("), 1);
 
+    python.ReloadEmbeddedPython();
+    const std::string notReloaded = "The embedded Python engine/scripts could not be reloaded. " + held;
+    EXPECT_EQ(host.status.back().rfind(notReloaded, 0), 0u) << host.status.back();
+    EXPECT_TRUE(host.Logged(notReloaded));
+
     holder.Release();
     ASSERT_TRUE(WaitUntilReleased(python));
-    EXPECT_TRUE(python.SetEmbeddedPythonEnabled(true));
+    python.ReloadEmbeddedPython();
+    EXPECT_EQ(host.status.back(), "The embedded Python engine/scripts has been reloaded.");
+    EXPECT_TRUE(host.Logged("The embedded Python engine/scripts has been reloaded."));
+    EXPECT_TRUE(python.IsEnabled());
     EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
 }
 

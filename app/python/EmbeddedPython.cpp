@@ -420,9 +420,7 @@ bool TEmbeddedPython::CallOnCallThread(TInterpreterHandles::Object* function, co
         GiveUpOnCall(call);
         return false;
     }
-    // The interrupter cannot wait long now: the call thread has let go of the
-    // interpreter's lock, and this thread holds none of it.
-    call->JoinInterrupter();
+    call->LetInterrupterGo();
     result = call->result;
     return true;
 }
@@ -518,8 +516,7 @@ void TEmbeddedPython::InterruptScript(int graceMilliseconds)
 void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
 {
     call->abandoned = true; // not made at all when its thread has not begun it yet
-    if (call->interrupter.joinable())
-        call->interrupter.detach();
+    call->LetInterrupterGo();
     // It leaves the interpreter once the call ends; the next start makes a new one.
     call->worker->Retire(false);
     if (m_worker == call->worker)

@@ -44,10 +44,17 @@ struct TEmbeddedPython::RunningCall {
     // The interrupter has ended, and the call thread has left the interpreter for good.
     bool Ended() const;
 
-    void JoinInterrupter()
+    // Once the call has ended: an interrupter that has not had the interpreter's lock
+    // yet (a thread that a script left running may keep it) is let go; it then finds
+    // the call returned and sends nothing.
+    void LetInterrupterGo()
     {
-        if (interrupter.joinable())
+        if (!interrupter.joinable())
+            return;
+        if (interrupterEnded)
             interrupter.join();
+        else
+            interrupter.detach();
     }
 };
 

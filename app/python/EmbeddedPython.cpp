@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "EmbeddedHostRouter.h"
 #include "EmbeddedReports.h"
@@ -74,9 +75,10 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
         WaitForStart();
         if (GivenOver())
             return false;
-        // The start that was under way was this attempt: a failed one is not repeated.
+        // The start that was under way was this attempt: a failed one is not repeated,
+        // and one whose wait an abort gave up is not on yet.
         if (on)
-            return m_enabled;
+            return IsEnabled();
     }
     if (on != m_enabled) {
         if (on)
@@ -84,7 +86,7 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
         else
             ShutdownEmbeddedPython();
     }
-    return m_enabled;
+    return IsEnabled();
 }
 
 bool TEmbeddedPython::InitEmbeddedPython()
@@ -313,7 +315,10 @@ bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
 {
     const std::shared_ptr<PendingStart> start = m_start;
     if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter()) {
-        if (!WaitWithin(*wait, milliseconds))
+        m_startWaits.push_back(wait);
+        const bool ended = WaitWithin(*wait, milliseconds);
+        std::erase(m_startWaits, wait);
+        if (!ended)
             return false;
     }
     // An event handled during the wait may have finished it already.
@@ -324,7 +329,8 @@ bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
 
 bool TEmbeddedPython::IsEnabled() const
 {
-    return !GivenOver() && m_enabled;
+    // A start whose wait was given up is not on until the calling thread has finished it.
+    return !GivenOver() && (OnStartThread() || !m_start) && m_enabled;
 }
 
 bool TEmbeddedPython::NeedsReinitialise() const
@@ -469,8 +475,9 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
     output.clear();
     m_abortAsked = false;
     WaitForStart();
-    if (GivenOver() || m_call)
-        return false; // one script at a time, even from an event handler during the wait
+    // One script at a time, even from an event handler during the wait.
+    if (m_abortAsked || GivenOver() || m_call)
+        return false;
     if (m_reinitialise)
         SetEmbeddedPythonEnabled(false);
     // An abort may come during each wait here (the start, a restart's stop, a command),
@@ -498,10 +505,13 @@ void TEmbeddedPython::InterruptScript(int graceMilliseconds)
 {
     if (!m_call || !m_call->script) {
         // A run's start, a restart's stop or a command may be waited for: the wait is
-        // cut short, and the script is not run after it. A command is not interrupted:
-        // it answers at once unless a thread that a script left running keeps the
-        // interpreter, which no interruption changes.
+        // cut short, and the script is not run after it. A start is given up at once
+        // (it goes on, for the next run), since nothing interrupts a module's import.
+        // A command is not interrupted: it answers at once unless a thread that a
+        // script left running keeps the interpreter, which no interruption changes.
         m_abortAsked = true;
+        for (const std::shared_ptr<TWorkerWait>& wait : m_startWaits)
+            wait->LimitWait(0);
         if (m_stopWait)
             m_stopWait->LimitWait(graceMilliseconds);
         if (m_call)

@@ -31,6 +31,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "InterpreterHandles.h"
 
@@ -97,8 +98,8 @@ public:
     // From an event handler while RunEmbeddedScript waits: interrupts the script and
     // gives it graceMilliseconds to end; a script interrupted already gets no longer
     // than it had, and no longer than graceMilliseconds from now. Before the script
-    // runs (the start, a restart's stop or a command is waited for), that wait gets
-    // graceMilliseconds, and the script is not run.
+    // runs, a restart's stop or a command that is waited for gets graceMilliseconds, a
+    // start's wait is given up at once (the start goes on), and the script is not run.
     static constexpr int InterruptGraceMilliseconds = 1500;
     // How long a stop, or a command of the module, is waited for with events flowing;
     // the program's end gives it less. Either takes a fraction of this unless a thread
@@ -120,7 +121,7 @@ public:
     // the interpreter's thread that met it.
     void ReportEmbeddedPythonError(const std::string& text, bool show);
 
-    // Not while a start is under way: wait for it first.
+    // False while a start is under way: wait for it first.
     bool IsEnabled() const;
     // The last call into the module failed: the next script run restarts first.
     bool NeedsReinitialise() const;
@@ -226,6 +227,7 @@ private:
     // A stop that did not end in time: no start until it has ended.
     std::shared_ptr<PendingStart> m_leftInterpreter;
     std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
+    std::vector<std::shared_ptr<TWorkerWait>> m_startWaits; // the calling thread's waits for the start
     bool m_programEnding = false;            // no start follows the program's end
     // The interpreter went off because a call was given up on or its stop was left
     // behind, not because it was switched off: a reload starts it again.

@@ -395,7 +395,8 @@ private slots:
     }
 
     // An abort pressed while the interpreter still starts (its module's import is slow)
-    // is kept: the script never runs, and the run ends once the start has.
+    // is kept: the run ends without waiting for the start, which goes on, and the
+    // script never runs.
     void anAbortDuringTheInterpretersStartIsKept()
     {
         const std::unique_ptr<ScriptRunRig> own = OwnEmbeddedRig();
@@ -409,6 +410,7 @@ private slots:
         // Within the start's time and the stop grace; the second abort, a minute later,
         // would end a run that lost the first.
         QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 30000, qPrintable(QString::number(run.abortToEnd)));
+        QTRY_VERIFY_WITH_TIMEOUT(!own->embedded->StartPending(), 30000);
         QVERIFY(own->embedded->IsEnabled());
         QVERIFY(!own->embeddedHost.Logged("The script did not stop when it was aborted"));
     }

@@ -34,7 +34,7 @@ bool HomeHoldsLinkedStandardLibrary(const std::string& home)
            FileExistsPath((lib + "/encodings/__init__.py").c_str());
 }
 
-// Only a waiting loop's events run meanwhile; a negative limit waits without one.
+// Events flow meanwhile (TWorkerWait); a negative limit sets none.
 bool WaitWithin(TWorkerWait& wait, int milliseconds)
 {
     if (milliseconds >= 0)

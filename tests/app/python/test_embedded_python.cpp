@@ -501,13 +501,13 @@ public:
                    "threading.Thread(target=hold, daemon=True).start()\n");
         m_script = temp.file("hold_lock.py");
     }
+    // The ends the thread uses stay open: it may still be in its last call, and the
+    // test's process ends soon.
     ~LockHolder()
     {
         Release();
-        for (int* ends : {m_go, m_ready, m_hold}) {
-            ::close(ends[0]);
-            ::close(ends[1]);
-        }
+        for (const int end : {m_go[1], m_ready[0], m_hold[1]})
+            ::close(end);
     }
     LockHolder(const LockHolder&) = delete;
     LockHolder& operator=(const LockHolder&) = delete;

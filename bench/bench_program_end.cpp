@@ -10,6 +10,9 @@
 //                         sessions of their own
 //   interpreter held      the embedder module left a thread running that is not a
 //                         daemon, which the interpreter's stop waits for
+//   interpreter's lock    the embedder module left a thread in one long C call (a
+//                         huge sum) that keeps the interpreter's lock, begun once the
+//                         start has ended
 //   update check held     the start-up update check waits in a download that no abort
 //                         reaches (the test suites' held network module; only when
 //                         the tests are built)
@@ -112,6 +115,8 @@ QProcessEnvironment StartEnvironment(const std::string& home, const std::string&
     if (::geteuid() == 0)
         environment.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     environment.insert(QStringLiteral("MV_BENCH_BUSY_FILE"), QString::fromStdString(busyFile));
+    environment.insert(QStringLiteral("MV_BENCH_LOG_FILE"),
+                       root + QStringLiteral("Documents/Corvandel/Morvanta/OperationsLog.txt"));
     environment.insert(QStringLiteral("MV_HELD_DOWNLOAD_ENTERED"), QString::fromStdString(busyFile));
     environment.insert(QStringLiteral("MORVANTA_UPDATE_INFO_FOLDER"), QString::fromStdString(updateInfoFolder));
     return environment;
@@ -204,6 +209,21 @@ std::vector<TScenario> Scenarios()
          "\nimport threading as _threading, time as _time\n"
          "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
          "open(os.environ[\"MV_BENCH_BUSY_FILE\"], \"w\").close()\n",
+         false},
+        {"interpreter's lock", "TabSheetInput",
+         "\n_mv_communicate = MvqGlobalCi_Communicate\n"
+         "def MvqGlobalCi_Communicate(command, argument):\n"
+         "    if command == 'GetInfo':\n"
+         "        import threading as _threading, time as _time\n"
+         "        def _compute():\n"
+         "            log = os.environ['MV_BENCH_LOG_FILE']\n"
+         "            while not (os.path.exists(log) and 'Embedded python info: ' in\n"
+         "                       open(log, encoding='utf-8', errors='replace').read()):\n"
+         "                _time.sleep(0.05)\n"
+         "            open(os.environ['MV_BENCH_BUSY_FILE'], 'w').close()\n"
+         "            sum(range(10 ** 12))\n"
+         "        _threading.Thread(target=_compute, daemon=True).start()\n"
+         "    return _mv_communicate(command, argument)\n",
          false},
     };
 #ifdef MV_BENCH_HELD_NETWORK_MODULE

@@ -135,8 +135,9 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     int mode = m_host.InterpreterMode();
     // An interpreter held by a script that ignored its abort cannot run another one.
     if (mode == PythonModeEmbedded && stuckScriptRuns) {
-        m_host.LogMessage("The embedded Python interpreter is held by an aborted script; running '" + program +
-                          "' as a separate process.");
+        m_host.LogMessage(std::string("The embedded Python interpreter is held by ") +
+                          (m_embedded.StuckCallIsScript() ? "an aborted script" : "a thread that a script left running") +
+                          "; running '" + program + "' as a separate process.");
         mode = PythonModeChildProcess;
     } else if (mode == PythonModeEmbedded && m_embedded.HeldByLeftInterpreter()) {
         m_host.LogMessage("The embedded Python interpreter has not stopped yet; running '" + program +
@@ -178,9 +179,14 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
             // Given up on: it may write to its files long after this run has ended.
             m_heldTempFiles.insert(inputFile);
             m_heldTempFiles.insert(outputFile);
-            const std::string warning = "The script '" + label +
-                                        "' did not stop when it was aborted and is still running inside the embedded "
-                                        "Python interpreter. Until it ends, scripts run as separate python3 processes.";
+            const std::string warning =
+                m_embedded.StuckCallIsScript()
+                    ? "The script '" + label +
+                          "' did not stop when it was aborted and is still running inside the embedded Python "
+                          "interpreter. Until it ends, scripts run as separate python3 processes."
+                    : "The embedded Python interpreter did not answer while '" + label +
+                          "' ran: a thread that a script left running keeps it busy. Until that thread lets it go, "
+                          "scripts run as separate python3 processes.";
             m_host.ProgressWarning(warning); // the bridge has logged it
         }
     } else {

@@ -7,17 +7,14 @@
 
 void TWorkerWait::Finish()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_finished = true;
-    }
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_finished = true;
     m_changed.notify_all();
-    // Runs on the application's thread, where a waiting loop lives; the shared pointer
-    // keeps this object alive until then.
-    if (QCoreApplication* application = QCoreApplication::instance()) {
-        std::shared_ptr<TWorkerWait> self = shared_from_this();
-        QMetaObject::invokeMethod(application, [self] { self->QuitLoop(); }, Qt::QueuedConnection);
-    }
+    // Only a loop that waits now is woken, and the lock keeps it in place until the
+    // wake is posted. A worker left behind at the program's end, whose work ends
+    // while the application object is being destroyed, posts nothing to it.
+    if (m_loop != nullptr)
+        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
 bool TWorkerWait::Finished() const
@@ -38,6 +35,12 @@ void TWorkerWait::LimitWait(int milliseconds)
     }
     m_changed.notify_all();
     QuitLoop(); // the loop starts again with the new limit
+}
+
+void TWorkerWait::SetLoop(QEventLoop* loop)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_loop = loop;
 }
 
 void TWorkerWait::QuitLoop()
@@ -73,7 +76,7 @@ bool TWorkerWait::WaitInEventLoop()
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_loop = &loop;
+    SetLoop(&loop);
     bool finished = false;
     for (;;) {
         std::chrono::steady_clock::time_point deadline;
@@ -95,6 +98,6 @@ bool TWorkerWait::WaitInEventLoop()
         if (loop.exec() < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    m_loop = nullptr;
+    SetLoop(nullptr);
     return finished;
 }

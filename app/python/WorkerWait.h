@@ -4,7 +4,7 @@
 // the wait runs a local event loop, so windows repaint, timers fire and buttons answer
 // meanwhile; elsewhere (a program without an event loop) it sleeps on a condition.
 // Share it through a std::shared_ptr: a worker that is given up on may outlive the
-// waiter and still call Finish.
+// waiter and still call Finish, which then touches nothing but this object.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +13,7 @@
 
 class QEventLoop;
 
-class TWorkerWait : public std::enable_shared_from_this<TWorkerWait>
+class TWorkerWait
 {
 public:
     // Any thread: the work is done. Wakes the waiting thread.
@@ -29,6 +29,8 @@ public:
 private:
     bool WaitInEventLoop();
     bool WaitOnCondition();
+    void SetLoop(QEventLoop* loop);
+    // On the waiting thread only.
     void QuitLoop();
 
     mutable std::mutex m_lock;
@@ -36,5 +38,5 @@ private:
     bool m_finished = false;
     bool m_limited = false;
     std::chrono::steady_clock::time_point m_deadline;
-    QEventLoop* m_loop = nullptr; // the waiting thread's loop; touched by that thread only
+    QEventLoop* m_loop = nullptr; // the waiting thread's loop while it waits; set under the lock
 };

@@ -430,8 +430,9 @@ private slots:
     {
         QTest::addColumn<QString>("worker");
         QTest::addColumn<QString>("ending");
-        for (const char* worker :
-             {"update check held", "interpreter held by a thread", "interpreter start held by its module"}) {
+        for (const char* worker : {"update check held", "interpreter held by a thread",
+                                   "interpreter's lock kept by a thread in a C call",
+                                   "interpreter start held by its module"}) {
             for (const char* ending : {"SIGTERM", "close request"})
                 QTest::addRow("%s, %s", worker, ending) << QString::fromLatin1(worker) << QString::fromLatin1(ending);
         }
@@ -440,14 +441,17 @@ private slots:
     // A worker that nothing can stop does not hold up the end: the start-up update
     // check's download waits where no abort reaches it, or a script left a thread
     // running (not a daemon) that the interpreter's stop would wait for forever, or the
-    // interpreter's module never returns from its import, so its start never ends. The
-    // program still ends, with its end banner.
+    // interpreter's module never returns from its import, so its start never ends, or
+    // a thread a script left keeps the interpreter's lock inside one long C call (a
+    // huge sum), so no call into the interpreter gets it. The program still ends, with
+    // its end banner.
     void theProgramEndsWhateverItsWorkersDo()
     {
         QFETCH(QString, worker);
         QFETCH(QString, ending);
         const bool check = worker == QStringLiteral("update check held");
         const bool importHeld = worker == QStringLiteral("interpreter start held by its module");
+        const bool lockKept = worker == QStringLiteral("interpreter's lock kept by a thread in a C call");
         TempFolder folder;
         TempFolder updateInfo;
         const QString busy = QString::fromStdString(folder.file("busy"));
@@ -456,6 +460,21 @@ private slots:
             embedderAddition = "\nimport time as _time\n"
                                "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n"
                                "_time.sleep(100000)\n";
+        else if (lockKept)
+            // The thread begins its sum once the start has ended, and so let go of the lock.
+            embedderAddition = "\n_mv_communicate = MvqGlobalCi_Communicate\n"
+                               "def MvqGlobalCi_Communicate(command, argument):\n"
+                               "    if command == 'GetInfo':\n"
+                               "        import threading as _threading, time as _time\n"
+                               "        def _compute():\n"
+                               "            log = os.environ['MV_TEST_LOG_FILE']\n"
+                               "            while not (os.path.exists(log) and 'Embedded python info: ' in\n"
+                               "                       open(log, encoding='utf-8', errors='replace').read()):\n"
+                               "                _time.sleep(0.05)\n"
+                               "            open(os.environ['MV_TEST_BUSY_FILE'], 'w').close()\n"
+                               "            sum(range(10 ** 12))\n"
+                               "        _threading.Thread(target=_compute, daemon=True).start()\n"
+                               "    return _mv_communicate(command, argument)\n";
         else if (!check)
             embedderAddition = "\nimport threading as _threading, time as _time\n"
                                "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
@@ -474,6 +493,7 @@ private slots:
             run.SetVariable(QStringLiteral("MV_HELD_DOWNLOAD_ENTERED"), busy);
         } else {
             run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
+            run.SetVariable(QStringLiteral("MV_TEST_LOG_FILE"), run.ConfigFolder() + QStringLiteral("OperationsLog.txt"));
         }
         QProcess morvanta;
         if (importHeld) {

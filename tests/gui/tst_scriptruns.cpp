@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <functional>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "ProgramEnd.h"
 #include "ScriptRunRig.h"
 #include "TempFolder.h"
 #include "Ttoolfilemanager.h"
@@ -81,6 +84,13 @@ private:
     // tick of a 20 ms timer: the run ends only if the interface answers meanwhile.
     AbortedRun RunAndAbort(const std::string& id)
     {
+        return RunAndStop(*rig, id, [this] { rig->scripts->AbortRun(); });
+    }
+
+    // Runs the script on a rig and calls stop on the tenth tick of a 20 ms timer; a
+    // minute later, stop comes again, for a run that lost the first.
+    AbortedRun RunAndStop(ScriptRunRig& on, const std::string& id, const std::function<void()>& stop)
+    {
         AbortedRun run;
         QElapsedTimer clock;
         qint64 abortedAt = -1;
@@ -89,16 +99,31 @@ private:
         connect(&ticker, &QTimer::timeout, [&] {
             if (++ticks == 10) {
                 abortedAt = clock.elapsed();
-                rig->scripts->AbortRun();
+                stop();
             }
         });
+        QTimer again;
+        again.setSingleShot(true);
+        connect(&again, &QTimer::timeout, stop);
         clock.start();
         ticker.start(20);
+        again.start(60000);
         std::string output;
-        run.succeeded = Run(id, output);
+        run.succeeded = on.scripts->RunScriptEntry(1, "first line\r\nsecond line", output, id, "Run " + id, "", "");
         if (abortedAt >= 0)
             run.abortToEnd = clock.elapsed() - abortedAt;
         return run;
+    }
+
+    // A rig of a test's own, in the embedded mode, for what leaves its interpreter
+    // unusable to the next test. The process holds one interpreter at a time: the
+    // shared rig's is stopped first.
+    std::unique_ptr<ScriptRunRig> OwnEmbeddedRig()
+    {
+        rig->embedded->SetEmbeddedPythonEnabled(false);
+        auto own = std::make_unique<ScriptRunRig>(catalogue);
+        own->UseMode(PythonModeEmbedded, {temp.file("Temp"), temp.file("Tools"), temp.path(), temp.file("Temp/Cache")});
+        return own;
     }
 
     int CountLogged(const std::string& text) const
@@ -123,6 +148,7 @@ private slots:
                                        ToolText("ignore", "ignore_abort.py") + ToolText("habits", "console_habits.py") +
                                        ToolText("loud", "loud_fail.py") + ToolText("leave", "leave_thread.py") +
                                        ToolText("hardexit", "hard_exit.py") + ToolText("fork", "fork_child.py") +
+                                       ToolText("ignoreuntil", "ignore_abort_until_released.py") +
                                        "@id=missing\n@commandlineapp=" + temp.file("nowhere/gone.py") + "\n");
         catalogue.ToolFiles.SetFilePatterns("*.tool", false, true);
         catalogue.ToolFiles.SetSearchFolders(temp.file("tools"));
@@ -305,6 +331,88 @@ private slots:
         const int embeddedRuns = CountLogged("Embedded execution of");
         QVERIFY2(Run("echo", output), LastError().c_str());
         QCOMPARE(CountLogged("Embedded execution of"), embeddedRuns + 1);
+    }
+
+    // Reload after an abort gave a script up says why it cannot reload while the script
+    // still runs, and reloads once it has ended, saying so.
+    void reloadAfterAnAbandonedScriptSaysWhatItDid()
+    {
+        UseMode(PythonModeEmbedded);
+        const QString release = QString::fromStdString(temp.file("release"));
+        QFile::remove(release);
+        const auto releaseTheScript = qScopeGuard([&release] {
+            QFile released(release);
+            released.open(QIODevice::WriteOnly);
+        });
+        QVERIFY(!RunAndAbort("ignoreuntil").succeeded);
+        QVERIFY(rig->embedded->HeldByStuckScript());
+
+        rig->embedded->ReloadEmbeddedPython();
+        const std::string notReloaded = "The embedded Python engine/scripts could not be reloaded. The embedded Python "
+                                        "interpreter is still held by a script that did not stop when it was aborted.";
+        QVERIFY(!rig->embeddedHost.status.empty());
+        QVERIFY2(Contains(rig->embeddedHost.status.back(), notReloaded), rig->embeddedHost.status.back().c_str());
+        QVERIFY(rig->embeddedHost.Logged(notReloaded));
+
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByStuckScript(), 30000);
+        rig->embedded->ReloadEmbeddedPython();
+        QCOMPARE(rig->embeddedHost.status.back(), std::string("The embedded Python engine/scripts has been reloaded."));
+        QVERIFY(rig->embeddedHost.Logged("The embedded Python engine/scripts has been reloaded."));
+        QVERIFY(rig->embedded->IsEnabled());
+    }
+
+    // A close during a script that ignores its interruption gives the script up: the
+    // program's end then counts it as a thread left behind.
+    void aScriptThatIgnoresTheCloseIsAThreadLeftBehind()
+    {
+        const QString release = QString::fromStdString(temp.file("release"));
+        QFile::remove(release);
+        const auto releaseTheScript = qScopeGuard([&release] {
+            QFile released(release);
+            released.open(QIODevice::WriteOnly);
+        });
+        const std::unique_ptr<ScriptRunRig> own = OwnEmbeddedRig();
+        TScriptRunner& scripts = *own->scripts;
+        TEmbeddedPython& embedded = *own->embedded;
+        QVERIFY(!ProgramEnd::AnyThreadLeftBehind());
+        // As the window's close does (ShutDownScripting).
+        const AbortedRun run = RunAndStop(*own, "ignoreuntil", [&] {
+            scripts.AbortRunWithin(ProgramEnd::ScriptStopMilliseconds);
+            embedded.SwitchOffForProgramEnd(ProgramEnd::InterpreterStopMilliseconds);
+        });
+        QVERIFY(!run.succeeded);
+        QVERIFY(own->embeddedHost.Logged("The script did not stop when it was aborted"));
+        QVERIFY(ProgramEnd::AnyThreadLeftBehind());
+
+        // Once the script has ended, its interpreter stops, before the next test starts one.
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!embedded.HeldByStuckScript() && !embedded.HeldByLeftInterpreter(), 30000);
+    }
+
+    // An abort pressed while the interpreter still starts (its module's import is slow)
+    // is kept: the run ends without waiting for the start, which goes on, and the
+    // script never runs.
+    void anAbortDuringTheInterpretersStartIsKept()
+    {
+        const std::unique_ptr<ScriptRunRig> own = OwnEmbeddedRig();
+        QFile shipped(QString::fromStdString(ShippedScriptsFolder() + "/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        temp.write("slowmodule/mvqembedder.py", "import time\ntime.sleep(1.5)\n" + shipped.readAll().toStdString());
+        own->embeddedHost.scriptsFolder = temp.file("slowmodule");
+        TScriptRunner& scripts = *own->scripts;
+        const AbortedRun run = RunAndStop(*own, "hang", [&scripts] { scripts.AbortRun(); });
+        QVERIFY(!run.succeeded);
+        // Within the start's time and the stop grace; the second abort, a minute later,
+        // would end a run that lost the first.
+        QVERIFY2(run.abortToEnd >= 0 && run.abortToEnd < 30000, qPrintable(QString::number(run.abortToEnd)));
+        QTRY_VERIFY_WITH_TIMEOUT(!own->embedded->StartPending(), 30000);
+        QVERIFY(own->embedded->IsEnabled());
+        QVERIFY(!own->embeddedHost.Logged("The script did not stop when it was aborted"));
     }
 
     void consoleHabitsWorkInEveryMode_data() { modes_data(); }

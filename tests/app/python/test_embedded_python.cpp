@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "EmbeddedPython.h"
+#include "ProgramEnd.h"
 #include "PythonLiteral.h"
 #include "PythonTestHosts.h"
 #include "TempFolder.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -471,6 +473,134 @@ TEST(EmbeddedPython, AStopHeldByAScriptsThreadIsLeftAndAStartFollowsOnceItEnds)
     ASSERT_FALSE(python.HeldByLeftInterpreter());
     EXPECT_TRUE(host.Logged("The embedded Python interpreter that did not stop in time has stopped."));
     ASSERT_TRUE(python.SetEmbeddedPythonEnabled(true)) << (host.shown.empty() ? "" : host.shown.back());
+    EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+}
+
+// A thread that a script leaves behind and that, once the test lets it begin, keeps
+// the interpreter's lock inside one C call until the test releases it, as a long
+// regular expression or a huge sum would: a read from a pipe, called through
+// ctypes.PyDLL, which keeps the lock during the call.
+class LockHolder
+{
+public:
+    explicit LockHolder(const TempFolder& temp)
+    {
+        for (int* ends : {m_go, m_ready, m_hold})
+            EXPECT_EQ(::pipe(ends), 0);
+        temp.write("hold_lock.py",
+                   "import ctypes, os, sys, threading\n"
+                   "def hold():\n"
+                   "    os.read(" + std::to_string(m_go[0]) + ", 1)\n"
+                   "    libc = ctypes.PyDLL(None)\n"
+                   "    buffer = ctypes.create_string_buffer(1)\n"
+                   "    libc.write(" + std::to_string(m_ready[1]) + ", b'x', 1)\n"
+                   "    libc.read(" + std::to_string(m_hold[0]) + ", buffer, 1)\n"
+                   // A thread that asks for the lock waits this long before the holder
+                   // is asked to let go: time enough to pass from the write to the read.
+                   "sys.setswitchinterval(2.0)\n"
+                   "threading.Thread(target=hold, daemon=True).start()\n");
+        m_script = temp.file("hold_lock.py");
+    }
+    // The ends the thread uses stay open: it may still be in its last call, and the
+    // test's process ends soon.
+    ~LockHolder()
+    {
+        Release();
+        for (const int end : {m_go[1], m_ready[0], m_hold[1]})
+            ::close(end);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    const std::string& Script() const { return m_script; }
+
+    // Lets the thread begin and returns once it is about to make its call.
+    bool Begin()
+    {
+        if (::write(m_go[1], "x", 1) != 1)
+            return false;
+        pollfd ready{m_ready[0], POLLIN, 0};
+        char byte = 0;
+        return ::poll(&ready, 1, 60000) == 1 && ::read(m_ready[0], &byte, 1) == 1;
+    }
+    void Release()
+    {
+        if (!m_released)
+            m_released = ::write(m_hold[1], "x", 1) == 1;
+    }
+
+private:
+    int m_go[2] = {-1, -1};
+    int m_ready[2] = {-1, -1};
+    int m_hold[2] = {-1, -1};
+    bool m_released = false;
+    std::string m_script;
+};
+
+bool WaitUntilReleased(TEmbeddedPython& python)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (python.HeldByStuckScript() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return !python.HeldByStuckScript();
+}
+
+// The program's end asks the module to "DeInitialize" on the interpreter's call thread
+// and waits its limit for the answer: the interpreter counts as held, and the end goes
+// on around it.
+TEST(EmbeddedPython, TheEndGoesOnWhileAThreadKeepsTheInterpretersLock)
+{
+    RecordingEmbeddedHost host;
+    TempFolder temp;
+    LockHolder holder(temp);
+    TEmbeddedPython python(host);
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(holder.Script(), ScriptArguments(temp), output));
+    ASSERT_TRUE(holder.Begin());
+
+    python.SwitchOffForProgramEnd(300);
+    EXPECT_FALSE(python.IsEnabled());
+    EXPECT_TRUE(python.HeldByStuckScript());
+    EXPECT_FALSE(python.StuckCallIsScript());
+    EXPECT_TRUE(host.Logged("EMBEDDED PYTHON ERROR: The embedded Python interpreter did not answer \"DeInitialize\" in "
+                            "time: a thread that a script left running keeps it busy."));
+    EXPECT_TRUE(ProgramEnd::AnyThreadLeftBehind());
+    holder.Release();
+}
+
+// A command that cannot have the interpreter's lock is given up on after its limit;
+// the interpreter then counts as held: no start, and a reload says why, until the
+// thread lets go. Then a reload starts it again and says so.
+TEST(EmbeddedPython, ACommandThatCannotHaveTheLockLeavesTheInterpreterHeldUntilItIsFree)
+{
+    RecordingEmbeddedHost host;
+    TempFolder temp;
+    LockHolder holder(temp);
+    TEmbeddedPython python(host);
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(holder.Script(), ScriptArguments(temp), output));
+    ASSERT_TRUE(holder.Begin());
+
+    EXPECT_EQ(python.TakeEmbeddedOutput(), "");
+    EXPECT_TRUE(host.Logged("did not answer \"GetClearStdOutErr\" in time"));
+    EXPECT_TRUE(python.HeldByStuckScript());
+    ASSERT_FALSE(host.status.empty());
+    const std::string held = "The embedded Python interpreter is held by a thread that a script left running";
+    EXPECT_EQ(host.status.back().rfind(held, 0), 0u) << host.status.back();
+    EXPECT_FALSE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
+    EXPECT_EQ(host.CountLogged("Initializing embedded Python ("), 1);
+
+    python.ReloadEmbeddedPython();
+    const std::string notReloaded = "The embedded Python engine/scripts could not be reloaded. " + held;
+    EXPECT_EQ(host.status.back().rfind(notReloaded, 0), 0u) << host.status.back();
+    EXPECT_TRUE(host.Logged(notReloaded));
+
+    holder.Release();
+    ASSERT_TRUE(WaitUntilReleased(python));
+    python.ReloadEmbeddedPython();
+    EXPECT_EQ(host.status.back(), "The embedded Python engine/scripts has been reloaded.");
+    EXPECT_TRUE(host.Logged("The embedded Python engine/scripts has been reloaded."));
+    EXPECT_TRUE(python.IsEnabled());
     EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
 }
 

@@ -6,6 +6,7 @@
 // whenever the grid's width changes, until the user sets its width by hand.
 
 #include <QObject>
+#include <QPointer>
 
 #include "LinkColumnWidth.h"
 
@@ -27,7 +28,11 @@ protected:
 private:
     void Fit();
 
-    QTreeWidget* m_grid;
+    // The grid's viewport keeps sending events while the grid is destroyed, when
+    // the grid is no longer a tree widget: the guard is empty from then on, and the
+    // viewport is known by its address alone.
+    QPointer<QTreeWidget> m_grid;
+    const QObject* m_viewport;
     int m_column;
     int m_leastWidth;
     bool m_fitting = false;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "BoundedCellDelegate.h"
 #include "HtmlCellDelegate.h"
 
 namespace {
@@ -51,6 +52,9 @@ void SetColumns(QTreeWidget* grid, const TColumn (&columns)[N])
     // a stretched last column would come back wider than it was stored. Spare width
     // stays empty.
     grid->header()->setStretchLastSection(false);
+    // An item of 1 MB fills a label, a title, an address and an excerpt: a cell shows
+    // the beginning of such a text, or each paint of the page lays it out whole.
+    grid->setItemDelegate(new TBoundedCellDelegate(grid));
 }
 
 // A row of the result grid that reads its texts from the row it shows, shared by all

@@ -17,6 +17,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "ReviewGrids.h"
+#include "ShownCellText.h"
 #include "OutputViews.h"
 #include "TempFolder.h"
 #include <QWebEngineView>
@@ -53,6 +54,12 @@ void DoubleClick(QTreeWidget* grid, int row, int column)
     // The view opens a double-clicked cell only when the press went to it too.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// The widest a cell's text is drawn: the characters a cell shows, all of the widest.
+int WidestShownCell(const QTreeWidget* grid)
+{
+    return grid->fontMetrics().horizontalAdvance(QString(ShownCellChars + 2, QLatin1Char('W'))) + 100;
 }
 
 } // namespace
@@ -206,6 +213,54 @@ private slots:
         QVERIFY(!(group->flags() & Qt::ItemIsUserCheckable));
         group->setCheckState(ResultColumnEnable, Qt::Unchecked);
         QCOMPARE(form.ScoreOverrideText(), rules);
+    }
+
+    // A cell shows the beginning of a long text; the item, its tooltip and the
+    // handlers keep the whole of it.
+    void aLongItemIsShownInPartAndKeptWhole()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.resize(1000, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString item;
+        for (int i = 0; item.size() < 1024 * 1024; ++i)
+            item += QStringLiteral("word%1 ").arg(i);
+        item += QStringLiteral("end");  // a field's value is trimmed
+        const QString address = QStringLiteral("https://duckduckgo.com/?q=") + item;
+        form.FillParsedInputGrid(QStringLiteral("label=") + item + QStringLiteral("|||search=") + item);
+        form.FillResultGrid(QStringLiteral("label=") + item + QStringLiteral("|||search=") + item +
+                            QStringLiteral("|||url=") + address + QStringLiteral("|||linktitle=") + item +
+                            QStringLiteral("|||excerpthtml=<b>") + item + QStringLiteral("</b>|||other=") + item);
+
+        struct Cell {
+            QTreeWidget* grid;
+            QWidget* page;
+            int column;
+        };
+        const Cell cells[] = {
+            {form.NextGrid_ParsedInput, form.TabSheetParsedInput, ParsedColumnLabel},
+            {form.NextGrid_ParsedInput, form.TabSheetParsedInput, ParsedColumnSearch},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnGroup},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnUrl},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnExcerpt},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnOther},
+        };
+        for (const Cell& cell : cells) {
+            form.MainPageControl->setCurrentWidget(cell.page);
+            QVERIFY(!cell.grid->viewport()->grab().isNull());
+            const int needed = static_cast<const QAbstractItemView*>(cell.grid)->sizeHintForColumn(cell.column);
+            QVERIFY2(needed < WidestShownCell(cell.grid), qPrintable(GridColumnName(cell.grid, cell.column)));
+        }
+
+        QTreeWidgetItem* result = Row(form.NextGrid_Results, 1);
+        QCOMPARE(result->text(ResultColumnUrl), address);
+        QCOMPARE(Row(form.NextGrid_Results, 0)->text(ResultColumnGroup), item);
+        QCOMPARE(form.NextGrid_ParsedInput->topLevelItem(0)->text(ParsedColumnSearch), item);
+        QVERIFY(result->toolTip(ResultColumnUrl).contains(address));
+        result->setCheckState(ResultColumnEnable, Qt::Unchecked);
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=") + address + QStringLiteral("|||score=-200"));
     }
 
     void thresholdChangeRefillsTheBoxes()

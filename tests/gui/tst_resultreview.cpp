@@ -56,6 +56,46 @@ void DoubleClick(QTreeWidget* grid, int row, int column)
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// Each result row's address with what it shows: "out at" its score when checked,
+// "left out" when not.
+QStringList ShownRows(QTreeWidget* grid)
+{
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(grid); *it != nullptr; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->childCount() > 0)
+            continue;
+        rows << item->text(ResultColumnUrl) + (item->checkState(ResultColumnEnable) == Qt::Checked
+                                                   ? QStringLiteral(" out at ") + item->text(ResultColumnScore)
+                                                   : QStringLiteral(" left out"));
+    }
+    return rows;
+}
+
+// The same from the output stage's input: for each address of the rows, whether the
+// output takes its result, and at which score.
+QStringList OutputRows(TMainForm& form)
+{
+    QMap<QString, QString> taken;
+    const QString output = form.FilterResultsForOutput(form.ScoreThreshold());
+    for (const QString& line : output.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QString url, score;
+        for (const QString& field : line.split(QStringLiteral("|||"))) {
+            if (field.startsWith(QStringLiteral("url=")))
+                url = field.mid(4);
+            else if (field.startsWith(QStringLiteral("score=")))
+                score = field.mid(6);
+        }
+        taken.insert(url, score);
+    }
+    QStringList rows;
+    for (const QString& shown : ShownRows(form.NextGrid_Results)) {
+        const QString url = shown.section(QLatin1Char(' '), 0, 0);
+        rows << url + (taken.contains(url) ? QStringLiteral(" out at ") + taken.value(url) : QStringLiteral(" left out"));
+    }
+    return rows;
+}
+
 // The widest a cell's text is drawn: the characters a cell shows, all of the widest.
 int WidestShownCell(const QTreeWidget* grid)
 {
@@ -213,6 +253,40 @@ private slots:
         QVERIFY(!(group->flags() & Qt::ItemIsUserCheckable));
         group->setCheckState(ResultColumnEnable, Qt::Unchecked);
         QCOMPARE(form.ScoreOverrideText(), rules);
+    }
+
+    // A url rule matches every address that contains its own: after each check,
+    // uncheck, threshold change and rule edit, every row shows what the output takes.
+    void everyRowShowsWhatTheOutputTakes()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QTreeWidget* grid = form.NextGrid_Results;
+        form.FillResultGrid(QStringLiteral("label=A|||url=https://x.example/page|||linktitle=p1\r\n"
+                                           "label=A|||url=https://x.example/page2|||linktitle=p2|||score=80\r\n"
+                                           "label=B|||url=https://y.example/other|||linktitle=o"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        Row(grid, 1)->setCheckState(ResultColumnEnable, Qt::Unchecked);
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=https://x.example/page|||score=-200"));
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page left out", "https://x.example/page2 left out",
+                                               "https://y.example/other out at 100"}));
+        QCOMPARE(Row(grid, 2)->text(ResultColumnScore), QStringLiteral("-120"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        Row(grid, 2)->setCheckState(ResultColumnEnable, Qt::Checked);
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+        Row(grid, 1)->setCheckState(ResultColumnEnable, Qt::Checked);
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page out at 100", "https://x.example/page2 out at 120",
+                                               "https://y.example/other out at 100"}));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        form.acEditScoreThreshold->setText(QStringLiteral("110"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+        form.AdvMemo_ScoreOverides->setPlainText(QStringLiteral("url=y.example|||score=+50"));
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page left out", "https://x.example/page2 left out",
+                                               "https://y.example/other out at 150"}));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
     }
 
     // A cell shows the beginning of a long text; the item, its tooltip and the

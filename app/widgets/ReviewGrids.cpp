@@ -7,6 +7,7 @@
 
 #include "BoundedCellDelegate.h"
 #include "HtmlCellDelegate.h"
+#include "ShownCellText.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ private:
     {
         if (text.empty())
             return {};
-        return PlainToolTip(Text(text));
+        return PlainToolTip(ShownTipText(Text(text)));
     }
 
     QVariant ExcerptTip() const
@@ -121,7 +122,8 @@ private:
             return {};
         if (!m_excerptTipMade || excerpt != m_excerptOfTip) {
             m_excerptOfTip = excerpt;
-            m_excerptTip = PlainToolTip(QuietPlainText(excerpt));
+            // Cut before the HTML is read: its plain text is no longer than the cut.
+            m_excerptTip = PlainToolTip(QuietPlainText(ShownTipText(excerpt)));
             m_excerptTipMade = true;
         }
         return m_excerptTip;

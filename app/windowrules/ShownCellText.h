@@ -12,7 +12,12 @@
 // of a wide screen has room for.
 constexpr qsizetype ShownCellChars = 2000;
 
-// The text a cell shows: the text as it is when it has at most ShownCellChars
-// characters, else its beginning followed by "…". The cut never parts a character of
-// two halves, or a character from its combining marks.
+// A tooltip shows at most this many characters of its text: more than a tooltip as
+// large as the screen holds.
+constexpr qsizetype ShownTipChars = 10000;
+
+// The text as it is when it has at most that many characters, else its beginning
+// followed by "…". The cut never parts a character of two halves, or a character
+// from its combining marks.
 QString ShownCellText(const QString& text);
+QString ShownTipText(const QString& text);

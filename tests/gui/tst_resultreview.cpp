@@ -289,7 +289,7 @@ private slots:
         QCOMPARE(ShownRows(grid), OutputRows(form));
     }
 
-    // A cell shows the beginning of a long text; the item, its tooltip and the
+    // A cell and its tooltip show the beginning of a long text; the item and the
     // handlers keep the whole of it.
     void aLongItemIsShownInPartAndKeptWhole()
     {
@@ -332,7 +332,12 @@ private slots:
         QCOMPARE(result->text(ResultColumnUrl), address);
         QCOMPARE(Row(form.NextGrid_Results, 0)->text(ResultColumnGroup), item);
         QCOMPARE(form.NextGrid_ParsedInput->topLevelItem(0)->text(ParsedColumnSearch), item);
-        QVERIFY(result->toolTip(ResultColumnUrl).contains(address));
+        // A tooltip of 1 MB would take seconds to open: it shows the text's beginning.
+        for (const int column : {int(ResultColumnGroup), int(ResultColumnUrl), int(ResultColumnExcerpt)}) {
+            const QString tip = result->toolTip(column);
+            QVERIFY2(tip.contains(QStringLiteral("word0 word1")) && tip.size() < ShownTipChars + 100,
+                     qPrintable(GridColumnName(form.NextGrid_Results, column)));
+        }
         result->setCheckState(ResultColumnEnable, Qt::Unchecked);
         QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=") + address + QStringLiteral("|||score=-200"));
     }

@@ -16,6 +16,10 @@ TEST(ShownCellText, KeepsShortTextsAndCutsLongOnesAfterTheLimit)
     const QString item = QString(N, QLatin1Char('b')) + QString(1024 * 1024, QLatin1Char('c'));
     EXPECT_EQ(ShownCellText(item), QString(N, QLatin1Char('b')) + kEllipsis);
     EXPECT_EQ(ShownCellText(limit + QLatin1Char('x')), limit + kEllipsis);
+
+    const QString tip(ShownTipChars, QLatin1Char('t'));
+    EXPECT_EQ(ShownTipText(tip), tip);
+    EXPECT_EQ(ShownTipText(tip + item), tip + kEllipsis);
 }
 
 TEST(ShownCellText, NeverPartsACharacterAtTheCut)

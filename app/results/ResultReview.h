@@ -34,8 +34,8 @@ int32_t MatchScoreLines(std::string_view lines, std::string_view label, std::str
 
 // A text lower-cased, with the pairs of adjacent bytes it holds, each hashed to one
 // of 64 bits. A text can hold another only when it holds every pair of it: one test
-// passes over most rules for a result before any search inside its texts, so every
-// row is re-scored after each check, uncheck or rule edit.
+// passes over most rules for a result before any search inside its texts, which
+// lets every row be re-scored after each check, uncheck or rule edit.
 struct TLoweredText {
     std::string text;
     uint64_t pairs = 0;

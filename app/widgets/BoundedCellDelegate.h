@@ -2,7 +2,7 @@
 
 // Grid cells drawn from a bounded part of their text (ShownCellText.h): a cell that
 // holds an item of 1 MB is painted and measured as fast as an ordinary one. The item
-// keeps its whole text, and its tooltip and every reader of the item get that.
+// keeps its whole text for every reader of the item.
 
 #include <QStyledItemDelegate>
 

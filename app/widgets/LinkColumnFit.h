@@ -28,9 +28,9 @@ protected:
 private:
     void Fit();
 
-    // The grid's viewport keeps sending events while the grid is destroyed, when
-    // the grid is no longer a tree widget: the guard is empty from then on, and the
-    // viewport is known by its address alone.
+    // While the grid is destroyed its viewport still sends events, and the grid is
+    // no longer a tree widget: the viewport is known by its address alone, and the
+    // grid is reached only through a guard, on a resize of the viewport.
     QPointer<QTreeWidget> m_grid;
     const QObject* m_viewport;
     int m_column;

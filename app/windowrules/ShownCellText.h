@@ -2,9 +2,10 @@
 
 // A grid cell shows one line, cut at the cell's width. Qt lays the cell's whole text
 // out to find that cut, on every paint and every size query: a cell that holds an item
-// of 1 MB froze the window for seconds each time its page was shown. So a cell is
-// given a bounded part of a long text to show; the item keeps the whole text, and so
-// do its tooltip and everything that reads it. Needs no window.
+// of 1 MB froze the window for seconds each time its page was shown. A tooltip, too,
+// is laid out whole when it opens: one of 1 MB took 4 s. So a cell and its tooltip
+// are given a bounded part of a long text to show; the item keeps the whole text for
+// everything that reads it. Needs no window.
 
 #include <QString>
 

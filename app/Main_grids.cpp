@@ -248,12 +248,13 @@ void TMainForm::NxCheckBoxColumn_ResultEnableChange(int row)
     const bool checked = item->checkState(ResultColumnEnable) == Qt::Checked;
     const QString title = item->text(ResultColumnGroup);
     const QString address = item->text(ResultColumnUrl);
-    const int score = checked ? CheckResult(QString(), title, address) : UncheckResult(QString(), title, address);
-    {
-        const TFlagHold filling(m_fillingResultGrid);
-        SetResultRowScore(item, score, score >= ScoreThreshold());
-    }
-    ResultsStale = false;
+    if (checked)
+        CheckResult(QString(), title, address);
+    else
+        UncheckResult(QString(), title, address);
+    // A url rule matches every address that contains its own: the rule just written
+    // may move other rows too, and each row shows what the output will take.
+    RefillResultGrid();
 }
 
 void TMainForm::NextGrid_ResultsCellDblClick(int column, int row)
@@ -287,6 +288,9 @@ void TMainForm::AdvMemo_ScoreOveridesChange()
 {
     ResultsStale = true;
     MarkModified();
+    // Every row shows at once the score the changed rules give it: a re-score of the
+    // rows shown, which takes milliseconds for ten thousand results.
+    RefillResultGrid();
 }
 
 void TMainForm::acEditScoreThresholdChange()

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include "AdvMemo.h"
@@ -66,7 +68,7 @@ long PeakKilobytes()
 }
 
 struct Timings {
-    double walk, match, fill, threshold, uncheck, filter;
+    double walk, match, fill, threshold, uncheck, ruleEdit, filter;
     long peakKb;
 };
 
@@ -114,6 +116,16 @@ Timings Measure(TMainForm& form, int results)
         best = std::min(best, BestSeconds(1, [&] { result->setCheckState(ResultColumnEnable, Qt::Unchecked); }));
     }
     t.uncheck = best;
+    // A rule line typed at the top of the override pane, and taken out again.
+    const QString typed = QStringLiteral("url=shop5.example.com|||score=-7\n");
+    t.ruleEdit = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        QTextCursor cursor(form.AdvMemo_ScoreOverides->document());
+        t.ruleEdit = std::min(t.ruleEdit, BestSeconds(1, [&] { cursor.insertText(typed); }));
+        cursor.setPosition(0);
+        cursor.setPosition(static_cast<int>(typed.size()), QTextCursor::KeepAnchor);
+        t.ruleEdit = std::min(t.ruleEdit, BestSeconds(1, [&] { cursor.removeSelectedText(); }));
+    }
     t.filter = BestSeconds(kRounds, [&] {
         if (form.FilterResultsForOutput(0).isEmpty())
             std::puts("nothing filtered");
@@ -155,6 +167,7 @@ int main(int argc, char** argv)
     Report("grid fill with first paint", small.fill, large.fill);
     Report("one threshold change", small.threshold, large.threshold);
     Report("one uncheck", small.uncheck, large.uncheck);
+    Report("one rule edit", small.ruleEdit, large.ruleEdit);
     Report("output filter", small.filter, large.filter);
     std::printf("peak memory after N: %ld MB, after 2N: %ld MB\n", small.peakKb / 1024, large.peakKb / 1024);
     return 0;

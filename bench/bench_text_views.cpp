@@ -9,7 +9,10 @@
 // input pane and into the score-override pane (the editors), with one key typed into
 // the middle of the pasted text. Each is timed from the program's own call until the
 // window has painted (the events the call left processed and the window grabbed),
-// and again after a scroll to the view's end; the best of N rounds. The ratio of
+// and again after a scroll to the view's end; the best of N rounds. The two review
+// grids are given a run whose one item is the text, and timed from the switch to
+// their page ("3. Parsed Input Lines", "7. Result Grid"); an item is one line, so
+// they take no text of ordinary lines. Goal for a page switch: under 0.1 s. The ratio of
 // 2 MB to 1 MB stays near 2 where a view lays out the whole text, and near 1 where it
 // lays out only what it shows. A view slower than the ceiling (60 s by default) is
 // not timed at 2 MB. Goal: every view under a second at 1 MB, and linear.
@@ -18,6 +21,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -122,7 +127,22 @@ Timing TimePaste(TAdvMemo* pane, const QString& text)
 struct Case {
     const char* name;
     ViewCase run;
+    bool oneLine = false;  // takes one line only: no text of ordinary lines
 };
+
+// A run whose one item is the text: its parsed line, and three results as the search
+// links write them, with the item in the label, the title, the address and the excerpt.
+void FillGridsWithItem(TMainForm& form, const QString& item)
+{
+    form.FillParsedInputGrid(QStringLiteral("label=") + item + QStringLiteral("|||search=") + item);
+    QString results;
+    for (int i = 0; i < 3; ++i)
+        results += QStringLiteral("label=") + item + QStringLiteral("|||url=https://duckduckgo.com/?q=") + item +
+                   QStringLiteral("&n=%1|||linktitle=").arg(i) + item +
+                   QStringLiteral("|||score=0|||excerpthtml=Search for <b>") + item +
+                   QStringLiteral("</b>|||source=searchlinks\r\n");
+    form.FillResultGrid(results);
+}
 
 void Print(const char* name, const char* what, const Timing& one, const Timing& two, double ceiling)
 {
@@ -237,6 +257,24 @@ int main(int argc, char** argv)
              showPage(form.TabSheetScoreOverides);
              return TimePaste(form.AdvMemo_ScoreOverides, text);
          }},
+        {"parsed-input page switch",
+         [&](const QString& text) {
+             showPage(form.TabSheetInput);
+             FillGridsWithItem(form, text);
+             Settle(&form);
+             return TimeShow(form.NextGrid_ParsedInput,
+                             [&]() { form.MainPageControl->setCurrentWidget(form.TabSheetParsedInput); });
+         },
+         true},
+        {"result-grid page switch",
+         [&](const QString& text) {
+             showPage(form.TabSheetInput);
+             FillGridsWithItem(form, text);
+             Settle(&form);
+             return TimeShow(form.NextGrid_Results,
+                             [&]() { form.MainPageControl->setCurrentWidget(form.TabSheetResultGrid); });
+         },
+         true},
     };
 
     constexpr qsizetype MB = 1024 * 1024;
@@ -272,6 +310,8 @@ int main(int argc, char** argv)
         const Timing wordLine1 = best(c.run, words1);
         const Timing wordLine2 = wordLine1.shown > ceiling ? Timing{} : best(c.run, words2);
         Print(c.name, "words", wordLine1, wordLine2, ceiling);
+        if (c.oneLine)
+            continue;
         const Timing lines1 = best(c.run, ordinary1);
         const Timing lines2 = best(c.run, ordinary2);
         Print(c.name, "lines", lines1, lines2, ceiling);

@@ -92,7 +92,33 @@ bool MatchLowered(std::string_view lowerLine, std::string_view lowerResult, bool
     return lowerResult.find(lowerLine) != std::string_view::npos;
 }
 
+// Whether a text that holds the pairs textPairs can hold a part that holds partPairs.
+bool MayHold(uint64_t textPairs, uint64_t partPairs)
+{
+    return (partPairs & ~textPairs) == 0;
+}
+
+bool MatchLoweredText(const TLoweredText& line, const TLoweredText& result)
+{
+    // Most rules name one field only: the other is empty, and matches only an empty one.
+    if (line.text.empty())
+        return result.text.empty();
+    return MayHold(result.pairs, line.pairs) && MatchLowered(line.text, result.text, false);
+}
+
 } // namespace
+
+TLoweredText LoweredText(std::string_view text)
+{
+    TLoweredText lowered{LowerText(text), 0};
+    const std::string& bytes = lowered.text;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        const uint32_t pair = static_cast<unsigned char>(bytes[i - 1]) * 0x9E3779B1u ^
+                              static_cast<unsigned char>(bytes[i]) * 0x85EBCA6Bu;
+        lowered.pairs |= uint64_t{1} << (pair >> 26);
+    }
+    return lowered;
+}
 
 bool MatchField(std::string_view lineValue, std::string_view resultValue, bool exact)
 {
@@ -141,20 +167,20 @@ TScoreRules::TScoreRules(std::string_view overrides)
     while (walk.NextContent(line)) {
         const ResultFields rule = ParseResultLine(line);
         if (!rule.score.empty())
-            m_rules.push_back({LowerText(rule.linktitle), LowerText(rule.url), ScoreOf(rule.score)});
+            m_rules.push_back({LoweredText(rule.linktitle), LoweredText(rule.url), ScoreOf(rule.score)});
     }
 }
 
 int32_t TScoreRules::Apply(std::string_view linkTitle, std::string_view address, int32_t base) const
 {
-    return ApplyLowered(LowerText(linkTitle), LowerText(address), base);
+    return ApplyLowered(LoweredText(linkTitle), LoweredText(address), base);
 }
 
-int32_t TScoreRules::ApplyLowered(std::string_view lowerTitle, std::string_view lowerAddress, int32_t base) const
+int32_t TScoreRules::ApplyLowered(const TLoweredText& title, const TLoweredText& address, int32_t base) const
 {
     for (const TRule& rule : m_rules) {
-        const bool matches = (!lowerTitle.empty() && MatchLowered(rule.linktitle, lowerTitle, false))
-                             || (!lowerAddress.empty() && MatchLowered(rule.url, lowerAddress, false));
+        const bool matches = (!title.text.empty() && MatchLoweredText(rule.linktitle, title))
+                             || (!address.text.empty() && MatchLoweredText(rule.url, address));
         if (matches)
             return ClampScore(int64_t{base} + rule.amount);
     }
@@ -257,8 +283,8 @@ void TResultReview::SetResults(std::string results)
         entry.comment = IsCommentLine(line);
         if (!entry.comment) {
             entry.fields = ParseResultLine(line);
-            entry.lowerTitle = LowerText(entry.fields.linktitle);
-            entry.lowerUrl = LowerText(entry.fields.url);
+            entry.lowerTitle = LoweredText(entry.fields.linktitle);
+            entry.lowerUrl = LoweredText(entry.fields.url);
             entry.base = ResultScore(entry.fields);
         }
         m_entries.push_back(std::move(entry));
@@ -359,7 +385,7 @@ int32_t TResultReview::BaseScore(std::string_view linkTitle, std::string_view ad
     for (const TEntry& entry : m_entries) {
         if (entry.comment || entry.fields.score.empty())
             continue;
-        if (entry.lowerTitle == title && entry.lowerUrl == url)
+        if (entry.lowerTitle.text == title && entry.lowerUrl.text == url)
             return entry.base;
     }
     return defaultScore;

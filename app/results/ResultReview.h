@@ -32,6 +32,16 @@ bool MatchField(std::string_view lineValue, std::string_view resultValue, bool e
 int32_t MatchScoreLines(std::string_view lines, std::string_view label, std::string_view linkTitle,
                         std::string_view address, int32_t base, bool add, bool both);
 
+// A text lower-cased, with the pairs of adjacent bytes it holds, each hashed to one
+// of 64 bits. A text can hold another only when it holds every pair of it: one test
+// passes over most rules for a result before any search inside its texts, which
+// lets every row be re-scored after each check, uncheck or rule edit.
+struct TLoweredText {
+    std::string text;
+    uint64_t pairs = 0;
+};
+TLoweredText LoweredText(std::string_view text);
+
 // The override list, read once for many look-ups.
 class TScoreRules
 {
@@ -42,13 +52,13 @@ public:
     // The result's adjusted score: base plus the amount of the first rule whose
     // linktitle or url occurs in the result's title or address, ignoring case.
     int32_t Apply(std::string_view linkTitle, std::string_view address, int32_t base) const;
-    // The same for a title and address that are already lower-cased.
-    int32_t ApplyLowered(std::string_view lowerTitle, std::string_view lowerAddress, int32_t base) const;
+    // The same for a title and address that are already lowered.
+    int32_t ApplyLowered(const TLoweredText& title, const TLoweredText& address, int32_t base) const;
 
 private:
     struct TRule {
-        std::string linktitle; // lower-cased
-        std::string url;       // lower-cased
+        TLoweredText linktitle;
+        TLoweredText url;
         int32_t amount = 0;
     };
     // Only the rules with a score: a rule without one is passed over anyway.
@@ -150,8 +160,8 @@ private:
         std::size_t length = 0;
         bool comment = false;
         ResultFields fields;
-        std::string lowerTitle;
-        std::string lowerUrl;
+        TLoweredText lowerTitle;
+        TLoweredText lowerUrl;
         int32_t base = 0;
     };
     const std::vector<int32_t>& AdjustedScores() const;

@@ -4,8 +4,9 @@
 // is drawn by a document that loads nothing: no local file, no network. An <img>
 // naming a FIFO or /dev/zero would otherwise hang the program or exhaust its memory.
 
-#include <QStyledItemDelegate>
 #include <QTextDocument>
+
+#include "BoundedCellDelegate.h"
 
 // Every image of the HTML is an empty one; no other resource is loaded.
 class TQuietHtmlDocument : public QTextDocument
@@ -27,11 +28,11 @@ enum class TTipLines { Wrapped, OneLine };
 QString PlainToolTip(const QString& text, TTipLines lines = TTipLines::Wrapped);
 
 // Draws a column's text as HTML on one line of the row; the row keeps the grid's
-// uniform height.
-class THtmlCellDelegate : public QStyledItemDelegate
+// uniform height. A long text is drawn from its bounded beginning, as every cell.
+class THtmlCellDelegate : public TBoundedCellDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TBoundedCellDelegate::TBoundedCellDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

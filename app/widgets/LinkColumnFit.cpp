@@ -14,6 +14,7 @@ constexpr int kStretchedShare = 240;
 TLinkColumnFitter::TLinkColumnFitter(QTreeWidget* grid, int column)
     : QObject(grid)
     , m_grid(grid)
+    , m_viewport(grid->viewport())
     , m_column(column)
     , m_leastWidth(grid->columnWidth(column))
 {
@@ -32,14 +33,14 @@ void TLinkColumnFitter::FitAfterFill()
 
 bool TLinkColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_grid->viewport() && event->type() == QEvent::Resize && !m_setByUser)
+    if (watched == m_viewport && event->type() == QEvent::Resize && !m_setByUser && !m_grid.isNull())
         Fit();
     return QObject::eventFilter(watched, event);
 }
 
 void TLinkColumnFitter::Fit()
 {
-    if (m_grid->isColumnHidden(m_column))
+    if (m_grid.isNull() || m_grid->isColumnHidden(m_column))
         return;
     std::vector<TGridColumnSpan> columns;
     for (int i = 0; i < m_grid->columnCount(); ++i)

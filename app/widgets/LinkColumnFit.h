@@ -6,6 +6,7 @@
 // whenever the grid's width changes, until the user sets its width by hand.
 
 #include <QObject>
+#include <QPointer>
 
 #include "LinkColumnWidth.h"
 
@@ -27,7 +28,11 @@ protected:
 private:
     void Fit();
 
-    QTreeWidget* m_grid;
+    // While the grid is destroyed its viewport still sends events, and the grid is
+    // no longer a tree widget: the viewport is known by its address alone, and the
+    // grid is reached only through a guard, on a resize of the viewport.
+    QPointer<QTreeWidget> m_grid;
+    const QObject* m_viewport;
     int m_column;
     int m_leastWidth;
     bool m_fitting = false;

@@ -5,7 +5,9 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
+#include "BoundedCellDelegate.h"
 #include "HtmlCellDelegate.h"
+#include "ShownCellText.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ void SetColumns(QTreeWidget* grid, const TColumn (&columns)[N])
     // a stretched last column would come back wider than it was stored. Spare width
     // stays empty.
     grid->header()->setStretchLastSection(false);
+    // An item of 1 MB fills a label, a title, an address and an excerpt: a cell shows
+    // the beginning of such a text, or each paint of the page lays it out whole.
+    grid->setItemDelegate(new TBoundedCellDelegate(grid));
 }
 
 // A row of the result grid that reads its texts from the row it shows, shared by all
@@ -107,7 +112,7 @@ private:
     {
         if (text.empty())
             return {};
-        return PlainToolTip(Text(text));
+        return PlainToolTip(ShownTipText(Text(text)));
     }
 
     QVariant ExcerptTip() const
@@ -117,7 +122,8 @@ private:
             return {};
         if (!m_excerptTipMade || excerpt != m_excerptOfTip) {
             m_excerptOfTip = excerpt;
-            m_excerptTip = PlainToolTip(QuietPlainText(excerpt));
+            // Cut before the HTML is read: its plain text is no longer than the cut.
+            m_excerptTip = PlainToolTip(QuietPlainText(ShownTipText(excerpt)));
             m_excerptTipMade = true;
         }
         return m_excerptTip;

@@ -17,6 +17,7 @@
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "ReviewGrids.h"
+#include "ShownCellText.h"
 #include "OutputViews.h"
 #include "TempFolder.h"
 #include <QWebEngineView>
@@ -53,6 +54,52 @@ void DoubleClick(QTreeWidget* grid, int row, int column)
     // The view opens a double-clicked cell only when the press went to it too.
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Each result row's address with what it shows: "out at" its score when checked,
+// "left out" when not.
+QStringList ShownRows(QTreeWidget* grid)
+{
+    QStringList rows;
+    for (QTreeWidgetItemIterator it(grid); *it != nullptr; ++it) {
+        const QTreeWidgetItem* item = *it;
+        if (item->childCount() > 0)
+            continue;
+        rows << item->text(ResultColumnUrl) + (item->checkState(ResultColumnEnable) == Qt::Checked
+                                                   ? QStringLiteral(" out at ") + item->text(ResultColumnScore)
+                                                   : QStringLiteral(" left out"));
+    }
+    return rows;
+}
+
+// The same from the output stage's input: for each address of the rows, whether the
+// output takes its result, and at which score.
+QStringList OutputRows(TMainForm& form)
+{
+    QMap<QString, QString> taken;
+    const QString output = form.FilterResultsForOutput(form.ScoreThreshold());
+    for (const QString& line : output.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        QString url, score;
+        for (const QString& field : line.split(QStringLiteral("|||"))) {
+            if (field.startsWith(QStringLiteral("url=")))
+                url = field.mid(4);
+            else if (field.startsWith(QStringLiteral("score=")))
+                score = field.mid(6);
+        }
+        taken.insert(url, score);
+    }
+    QStringList rows;
+    for (const QString& shown : ShownRows(form.NextGrid_Results)) {
+        const QString url = shown.section(QLatin1Char(' '), 0, 0);
+        rows << url + (taken.contains(url) ? QStringLiteral(" out at ") + taken.value(url) : QStringLiteral(" left out"));
+    }
+    return rows;
+}
+
+// The widest a cell's text is drawn: the characters a cell shows, all of the widest.
+int WidestShownCell(const QTreeWidget* grid)
+{
+    return grid->fontMetrics().horizontalAdvance(QString(ShownCellChars + 2, QLatin1Char('W'))) + 100;
 }
 
 } // namespace
@@ -206,6 +253,93 @@ private slots:
         QVERIFY(!(group->flags() & Qt::ItemIsUserCheckable));
         group->setCheckState(ResultColumnEnable, Qt::Unchecked);
         QCOMPARE(form.ScoreOverrideText(), rules);
+    }
+
+    // A url rule matches every address that contains its own: after each check,
+    // uncheck, threshold change and rule edit, every row shows what the output takes.
+    void everyRowShowsWhatTheOutputTakes()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QTreeWidget* grid = form.NextGrid_Results;
+        form.FillResultGrid(QStringLiteral("label=A|||url=https://x.example/page|||linktitle=p1\r\n"
+                                           "label=A|||url=https://x.example/page2|||linktitle=p2|||score=80\r\n"
+                                           "label=B|||url=https://y.example/other|||linktitle=o"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        Row(grid, 1)->setCheckState(ResultColumnEnable, Qt::Unchecked);
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=https://x.example/page|||score=-200"));
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page left out", "https://x.example/page2 left out",
+                                               "https://y.example/other out at 100"}));
+        QCOMPARE(Row(grid, 2)->text(ResultColumnScore), QStringLiteral("-120"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        Row(grid, 2)->setCheckState(ResultColumnEnable, Qt::Checked);
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+        Row(grid, 1)->setCheckState(ResultColumnEnable, Qt::Checked);
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page out at 100", "https://x.example/page2 out at 120",
+                                               "https://y.example/other out at 100"}));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+
+        form.acEditScoreThreshold->setText(QStringLiteral("110"));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+        form.AdvMemo_ScoreOverides->setPlainText(QStringLiteral("url=y.example|||score=+50"));
+        QCOMPARE(ShownRows(grid), QStringList({"https://x.example/page left out", "https://x.example/page2 left out",
+                                               "https://y.example/other out at 150"}));
+        QCOMPARE(ShownRows(grid), OutputRows(form));
+    }
+
+    // A cell and its tooltip show the beginning of a long text; the item and the
+    // handlers keep the whole of it.
+    void aLongItemIsShownInPartAndKeptWhole()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.resize(1000, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QString item;
+        for (int i = 0; item.size() < 1024 * 1024; ++i)
+            item += QStringLiteral("word%1 ").arg(i);
+        item += QStringLiteral("end");  // a field's value is trimmed
+        const QString address = QStringLiteral("https://duckduckgo.com/?q=") + item;
+        form.FillParsedInputGrid(QStringLiteral("label=") + item + QStringLiteral("|||search=") + item);
+        form.FillResultGrid(QStringLiteral("label=") + item + QStringLiteral("|||search=") + item +
+                            QStringLiteral("|||url=") + address + QStringLiteral("|||linktitle=") + item +
+                            QStringLiteral("|||excerpthtml=<b>") + item + QStringLiteral("</b>|||other=") + item);
+
+        struct Cell {
+            QTreeWidget* grid;
+            QWidget* page;
+            int column;
+        };
+        const Cell cells[] = {
+            {form.NextGrid_ParsedInput, form.TabSheetParsedInput, ParsedColumnLabel},
+            {form.NextGrid_ParsedInput, form.TabSheetParsedInput, ParsedColumnSearch},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnGroup},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnUrl},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnExcerpt},
+            {form.NextGrid_Results, form.TabSheetResultGrid, ResultColumnOther},
+        };
+        for (const Cell& cell : cells) {
+            form.MainPageControl->setCurrentWidget(cell.page);
+            QVERIFY(!cell.grid->viewport()->grab().isNull());
+            const int needed = static_cast<const QAbstractItemView*>(cell.grid)->sizeHintForColumn(cell.column);
+            QVERIFY2(needed < WidestShownCell(cell.grid), qPrintable(GridColumnName(cell.grid, cell.column)));
+        }
+
+        QTreeWidgetItem* result = Row(form.NextGrid_Results, 1);
+        QCOMPARE(result->text(ResultColumnUrl), address);
+        QCOMPARE(Row(form.NextGrid_Results, 0)->text(ResultColumnGroup), item);
+        QCOMPARE(form.NextGrid_ParsedInput->topLevelItem(0)->text(ParsedColumnSearch), item);
+        // A tooltip of 1 MB would take seconds to open: it shows the text's beginning.
+        for (const int column : {int(ResultColumnGroup), int(ResultColumnUrl), int(ResultColumnExcerpt)}) {
+            const QString tip = result->toolTip(column);
+            QVERIFY2(tip.contains(QStringLiteral("word0 word1")) && tip.size() < ShownTipChars + 100,
+                     qPrintable(GridColumnName(form.NextGrid_Results, column)));
+        }
+        result->setCheckState(ResultColumnEnable, Qt::Unchecked);
+        QCOMPARE(form.ScoreOverrideText(), QStringLiteral("url=") + address + QStringLiteral("|||score=-200"));
     }
 
     void thresholdChangeRefillsTheBoxes()

@@ -203,3 +203,29 @@ TEST(ResultReview, ParsedInputRowsAreCompleteOnlyWithLabelAndSearch)
     EXPECT_FALSE(ParsedInputRows("").complete);
     EXPECT_FALSE(ParsedInputRows("# only a comment").complete);
 }
+
+// The rules read once (with their byte pairs) decide as the plain walk over the
+// override text does, for addresses and titles that hold a rule's value, that hold
+// all its letters in another order, and that hold none of it.
+TEST(ResultReview, RulesReadOnceDecideAsTheWalkOverTheText)
+{
+    const std::string values[] = {"", "a", "ab", "ba", "abc", "cab", "bca", "Shop.Example", "shop.example.com/x",
+                                  "example", "\xc3\x84pfel", "gr\xc3\xbcne \xc3\xa4pfel", "pfel", "x/ab/c"};
+    std::string overrides;
+    int amount = 1;
+    for (const std::string& value : values) {
+        overrides += "url=" + value + "|||score=" + std::to_string(amount++) + "\r\n";
+        overrides += "linktitle=" + value + "|||score=" + std::to_string(amount++) + "\r\n";
+    }
+    for (std::size_t first = 0; first < std::size(values); ++first) {
+        // Each rule in turn goes first, so every one of them gets to decide.
+        const std::string rules = overrides.substr(overrides.find("url=" + values[first] + "|||")) + overrides;
+        const TScoreRules read(rules);
+        for (const std::string& title : values)
+            for (const std::string& address : values) {
+                SCOPED_TRACE(rules.substr(0, rules.find('\r')) + " on '" + title + "', '" + address + "'");
+                EXPECT_EQ(read.Apply(title, address, 1000),
+                          MatchScoreLines(rules, "", title, address, 1000, true, false));
+            }
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QTreeWidget>

@@ -5,6 +5,7 @@
 
 #include "ScriptPipeline.h"
 
+class QWidget;
 class TMainForm;
 
 class TMainPipelineHost : public TPipelineHost

@@ -1,6 +1,7 @@
 #include "ProjectStore.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "IniStore.h"
 

@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>

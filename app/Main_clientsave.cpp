@@ -194,12 +194,14 @@ void TMainForm::HandleFirstUse()
     // When only the settings file was lost, the user's texts still came from their
     // companion files: the template brings its lists, not its sample items in their
     // place.
-    const QString input = AdvMemoInput->toPlainText();
-    const QString overrides = AdvMemo_ScoreOverides->toPlainText();
+    // The exact text: toPlainText would turn each no-break space into a blank, and an
+    // override rule would then no longer match what it did.
+    const QString input = AdvMemoInput->SourceText();
+    const QString overrides = AdvMemo_ScoreOverides->SourceText();
     NewProject();
-    if (m_startInputFromFile && AdvMemoInput->toPlainText() != input)
+    if (m_startInputFromFile && AdvMemoInput->SourceText() != input)
         AdvMemoInput->setPlainText(input);
-    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->toPlainText() != overrides)
+    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->SourceText() != overrides)
         SetScoreOverrideText(overrides);
 }
 

@@ -224,8 +224,9 @@ private slots:
         const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
         const QString config = Q(home.path()) + QStringLiteral("Documents/Corvandel/Morvanta/");
         QVERIFY(QDir().mkpath(config));
-        const QByteArray input = "1. My own list\r\n2. Typed over an evening | with search terms\r\n";
-        const QByteArray overrides = "url=shop.example.com|||score=+200\r\n";
+        // A no-break space stays one, byte for byte: an override rule matches what it did.
+        const QByteArray input = "1. My own list\r\n2. Caf\xc3\xa9\xc2\xa0Noir | with search terms\r\n";
+        const QByteArray overrides = "url=shop\xc2\xa0x|||score=+10\r\n";
         QVERIFY(PutFile(config + "Morvanta_inputs.txt", input));
         QVERIFY(PutFile(config + "Morvanta_scoreoverides.txt", overrides));
         // Named after the program file, here the test's.
@@ -243,7 +244,7 @@ private slots:
             TAppWindows windows;
             TMainForm& form = *windows.MainForm;
             form.StartUp();
-            QCOMPARE(form.AdvMemoInput->toPlainText() + "\n", QString::fromUtf8(input).replace("\r\n", "\n"));
+            QCOMPARE(form.AdvMemoInput->SourceText() + "\n", QString::fromUtf8(input).replace("\r\n", "\n"));
             QCOMPARE(form.ScoreOverrideText() + "\n", QString::fromUtf8(overrides).replace("\r\n", "\n"));
             QCOMPARE(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), firstUse);
             QVERIFY(!windows.OptionsForm->CheckBox_FirstUse->isChecked());

@@ -114,13 +114,14 @@ bool TMainForm::LoadSettings()
     const bool atStart = !m_settingsLoaded;
     if (atStart)
         RemoveSettingsLeftovers();
-    bool loaded = ReadSettingsFile();
-    loaded = ApplySavers() && loaded;
+    QStringList failures{ReadSettingsFile()};
+    failures << ApplySavers();
     const TCompanionReads companions = ReadCompanions(SettingsCompanionBase());
-    loaded = ShowCompanionReads(SettingsCompanionBase(), companions) && loaded;
+    ShowCompanionReads(SettingsCompanionBase(), companions);
+    failures << CompanionReadFailure(SettingsCompanionBase(), companions);
     if (atStart)
         SettleFirstUse(companions);
-    FinishLoadingSettings(loaded);
+    FinishLoadingSettings(FailureList(failures));
     return true;
 }
 
@@ -156,11 +157,11 @@ void TMainForm::SettleFirstUse(const TCompanionReads& companions)
     m_startOverridesFromFile = companions.overrides.readable;
 }
 
-void TMainForm::FinishLoadingSettings(bool loaded)
+void TMainForm::FinishLoadingSettings(const QString& failure)
 {
     m_settingsLoaded = true;
-    if (!loaded)
-        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded."));
+    if (!failure.isEmpty())
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded. ") + failure);
     ApplyOptions();
     // Only now: applying the options shows and hides columns, which moves the widths
     // of the columns that fill the rest.
@@ -181,7 +182,7 @@ void TMainForm::RevertOptions()
     // hold the opening state, but the store does, and the panes could not change
     // while the dialog was open.
     if (!m_lastSaveWritten) {
-        FinishLoadingSettings(ApplySavers());
+        FinishLoadingSettings(FailureList(ApplySavers()));
         return;
     }
     LoadSettings();
@@ -205,18 +206,18 @@ void TMainForm::HandleFirstUse()
         SetScoreOverrideText(overrides);
 }
 
-bool TMainForm::ReadSettingsFile()
+QString TMainForm::ReadSettingsFile()
 {
     SettingsStore.Clear();
     const TFileRead read = ReadWholeFile(IniFileName);
     m_settingsFileFound = read.exists;
     if (read.Unreadable()) {
         m_unreadFiles.insert(IniFileName);
-        return false;
+        return FileFailure(IniFileName, read.reason);
     }
     m_unreadFiles.remove(IniFileName);
     SettingsStore.ReadText(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
-    return true;
+    return QString();
 }
 
 TFileWrite TMainForm::WriteSettingsFile()
@@ -229,13 +230,11 @@ TFileWrite TMainForm::WriteSettingsFile()
     return written;
 }
 
-bool TMainForm::ApplySavers()
+QStringList TMainForm::ApplySavers()
 {
     // Every saver and every entry on its own: one bad value costs only itself.
-    const bool main = ApplySaver(MainFormSaver, this);
-    const bool progress = ApplySaver(ProgressFormSaver, ProgressForm);
-    const bool options = ApplySaver(OptionsFormSaver, OptionsForm);
-    return main && progress && options;
+    return ApplySaver(MainFormSaver, this) + ApplySaver(ProgressFormSaver, ProgressForm) +
+           ApplySaver(OptionsFormSaver, OptionsForm);
 }
 
 void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
@@ -251,23 +250,31 @@ void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
                              EncodeIniText(FormPlacementText(FormPlacementOf(form, minimised))));
 }
 
-bool TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)
+QStringList TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)
 {
+    QStringList failures;
     if (form == nullptr)
-        return true;
-    bool applied = true;
+        return failures;
     for (const TSavedProperty& entry : saver.entries) {
-        if (const std::optional<std::string> written = SettingsStore.Written(saver.section, entry.key))
-            applied = ApplySavedValue(saver, form, entry, DecodeIniValue(*written)) && applied;
+        const std::optional<std::string> written = SettingsStore.Written(saver.section, entry.key);
+        if (written && !ApplySavedValue(saver, form, entry, DecodeIniValue(*written)))
+            failures << UnusableValueFailure(saver.section, entry.key);
     }
     if (const std::optional<std::string> written = SettingsStore.Written(saver.section, FormPlacementKey)) {
         const std::optional<TFormPlacement> placement = ParseFormPlacement(DecodeIniValue(*written).AsText());
         if (placement)
             ApplyFormPlacement(form, *placement, saver.placement);
         else
-            applied = false;
+            failures << UnusableValueFailure(saver.section, FormPlacementKey);
     }
-    return applied;
+    return failures;
+}
+
+QString TMainForm::UnusableValueFailure(const char* section, const char* key) const
+{
+    // The value itself is outside text of any length: the key says where it stands.
+    return FileFailure(IniFileName, QStringLiteral("the value of %1 in [%2] cannot be used")
+                                        .arg(QLatin1String(key), QLatin1String(section)));
 }
 
 std::optional<TIniValue> TMainForm::SavedValue(const TPropSaver& saver, const QWidget* form,

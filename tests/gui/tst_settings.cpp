@@ -296,7 +296,8 @@ private slots:
         run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
         run.Main().CreateOperationsLog();
         QVERIFY(run.Main().LoadSettings());
-        QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+        QCOMPARE(run.messages,
+                 QStringList{"ERROR: settings could not be loaded. " + folder + "Morvanta_inputs.txt: Is a directory"});
 
         run.Main().SessionEndingFlag = true;
         QVERIFY(run.Main().close());
@@ -351,7 +352,8 @@ private slots:
         QVERIFY(run.Main().LoadSettings());
         QVERIFY(run.Main().SaveSettings());
         const QString unread = "Morvanta_inputs.txt: it could not be read, so it is not written over";
-        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. [plain]",
+        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. " + folder +
+                                         "Morvanta_inputs.txt: Is a directory [plain]",
                                      "ERROR: settings could not be saved. " + folder + unread + " [plain]"}));
     }
 
@@ -452,7 +454,18 @@ void TestSettings::aBadValueCostsOnlyItself()
     SettingsWindows run(folder);
     run.Main().AdvMemoInput->setPlainText(QStringLiteral("typed"));
     QVERIFY(run.Main().LoadSettings());
-    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+    // Each value that could not be used is named, and so is the companion that could
+    // not be read.
+    const QString ini = folder + "morvanta.ini: the value of ";
+    QCOMPARE(run.messages,
+             QStringList{"ERROR: settings could not be loaded. " + ini +
+                         "NxTreeColumn_ResultGroup.Width in [MainForm.rsPropSaver] cannot be used. " + ini +
+                         "ComboBox_AfterOutput.ItemIndex in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "acNumberEdit_WebGrab_CacheAge.Value in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "CheckBoxShowTestButton.Checked in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "OptionTreePageControl.ActivePage in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "FormPlacement in [OptionsForm.rsPropSaver] cannot be used. " + folder +
+                         "Morvanta_inputs.txt: Is a directory"});
     TOptionsForm& options = run.Options();
     QCOMPARE(options.ComboBox_AfterOutput->currentIndex(), 0);
     QVERIFY(options.CheckBoxShowTestButton->isChecked());

@@ -245,6 +245,10 @@ void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
         if (const std::optional<TIniValue> value = SavedValue(saver, form, entry))
             SettingsStore.SetWritten(saver.section, entry.key, EncodeIniValue(*value));
     }
+    // A window without a place keeps what the file said, if anything; only a size
+    // is worth writing without one.
+    if (saver.placement != TPlacementKind::SizeOnly && !HasPlace(form))
+        return;
     const bool minimised = form == this ? isMinimized() : form->isMinimized();
     SettingsStore.SetWritten(saver.section, FormPlacementKey,
                              EncodeIniText(FormPlacementText(FormPlacementOf(form, minimised))));

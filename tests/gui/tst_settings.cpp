@@ -146,6 +146,7 @@ private slots:
     void goldenFilesLoadAndAreWrittenBackByteForByte();
     void aUtf16CopyLoadsTheSame();
     void aFreshFolderStartsWithDefaultsAndWritesThreeSections();
+    void aDialogNeverShownWritesNoPlace();
     void aBadValueCostsOnlyItself();
     void aFailedSaveLeavesEveryFileAsItWas();
     void cancelRestoresTheMomentTheDialogOpened_data();
@@ -431,6 +432,49 @@ void TestSettings::aFreshFolderStartsWithDefaultsAndWritesThreeSections()
         QVERIFY2(ini.contains(line), line);
     QCOMPARE(FileBytes(folder + "Morvanta_inputs.txt"), QByteArray());
     QVERIFY(QFileInfo::exists(folder + "Morvanta_scoreoverides.txt"));
+}
+
+// The options dialog, never shown nor placed, has no place yet (Qt reports 0,0): its
+// first save writes none, so Cancel's reload never moves the open dialog to 0,0, and
+// it opens where it was left. Once shown, its place is written.
+void TestSettings::aDialogNeverShownWritesNoPlace()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    TAppWindows windows;
+    TMainForm& form = *windows.MainForm;
+    form.ConfigFolder = folder;
+    form.ProductName = QStringLiteral("Morvanta");
+    form.IniFileName = folder + QStringLiteral("morvanta.ini");
+    QStringList messages;
+    form.SettingsMessageSink = [&messages](const QString& text) { messages << text; };
+    windows.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.LoadSettings());
+    QVERIFY(form.SaveSettings());
+    const auto optionsSection = [&folder] {
+        const QByteArray ini = FileBytes(folder + "morvanta.ini");
+        const qsizetype start = ini.indexOf("[OptionsForm.rsPropSaver]");
+        return ini.mid(start, ini.indexOf("[ProgressForm.rsPropSaver]") - start);
+    };
+    QVERIFY2(!optionsSection().contains("FormPlacement="), optionsSection().constData());
+    const QByteArray ini = FileBytes(folder + "morvanta.ini");
+    QVERIFY(ini.left(ini.indexOf("[OptionsForm.rsPropSaver]")).contains("\r\nFormPlacement=\""));
+
+    windows.OptionsForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(windows.OptionsForm));
+    const QRect place = windows.OptionsForm->geometry();
+    windows.OptionsForm->hide();
+    QVERIFY(form.SaveSettings());
+    QVERIFY2(optionsSection().contains(QStringLiteral("FormPlacement=\"0,1,-1,-1,-1,-1,%1,%2,%3,%4\"")
+                                           .arg(place.left())
+                                           .arg(place.top())
+                                           .arg(place.left() + place.width())
+                                           .arg(place.top() + place.height())
+                                           .toLatin1()),
+             optionsSection().constData());
+    QCOMPARE(messages, QStringList());
 }
 
 void TestSettings::aBadValueCostsOnlyItself()

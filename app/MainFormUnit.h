@@ -628,6 +628,10 @@ private:
     void ShowSettingsMessage(const QString& text);
     // Why other copies cannot reach this one; told once, at the end of the start-up.
     QString m_instanceListenError;
+    // The start-up's last steps have run; until then a second start's notice is kept
+    // here and shown again after them.
+    bool m_startUpStepsDone = false;
+    QString m_noticeDuringStartUp;
     bool m_closedLogReported = false;
     void ReportClosedLogOnce();
     void RunStartUpSteps();

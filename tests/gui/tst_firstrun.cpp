@@ -26,6 +26,7 @@
 #include "LongLineTextEdit.h"
 #include "MainFormUnit.h"
 #include "Main_clientsave.h"
+#include "OneInstance.h"
 #include "OptionsFormUnit.h"
 #include "OutputViews.h"
 #include "ProgressFormUnit.h"
@@ -192,6 +193,31 @@ private slots:
             QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
         }
         OverrideProgramFolderForTesting("");
+    }
+
+    // A second start is handed over while a first use starts: the new project's status
+    // text, which comes after the notice, does not hide it.
+    void aSecondStartDuringTheFirstUseStaysAnnounced()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TModalRecorder modals;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TOneInstance guard(QStringLiteral("MvTest-firstuse-%1").arg(QCoreApplication::applicationPid()));
+        form.AttachOneInstance(&guard);
+        form.StartUpBeforeWindow();
+        emit guard.OnInstanceStarted({QStringLiteral("ignored")});
+        form.StartUp();
+        QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), "the first use did not run");
+        QCOMPARE(form.StatusPanelText->text(),
+                 QStringLiteral("You have attempted to start a second instance; activating first."));
+        QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
     }
 
     void aStartNeverClearsTheWorkOfTheCompanionFiles_data()

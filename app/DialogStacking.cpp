@@ -57,7 +57,36 @@ private:
     bool m_restackQueued = false;
 };
 
+class TDialogPlace : public QObject
+{
+public:
+    explicit TDialogPlace(QDialog* dialog)
+        : QObject(dialog)
+        , m_dialog(dialog)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window manager's minimising is no leaving: only the program hides it.
+        if (watched == m_dialog && event->type() == QEvent::Hide && !event->spontaneous())
+            m_dialog->setGeometry(m_dialog->geometry());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* m_dialog;
+};
+
 } // namespace
+
+void KeepDialogPlace(QDialog* dialog)
+{
+    if (dialog != nullptr)
+        new TDialogPlace(dialog);
+}
 
 void KeepDialogOverOwner(QDialog* dialog, QWidget* owner)
 {

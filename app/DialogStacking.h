@@ -12,3 +12,10 @@ class QWidget;
 
 // Lasts as long as the dialog.
 void KeepDialogOverOwner(QDialog* dialog, QWidget* owner);
+
+// A dialog opens where it was left. Qt centres a dialog at every showing that follows
+// no move, and once the window manager has framed it, Qt counts the frame into that
+// place twice: from its second showing on, the dialog stood a title bar lower. When
+// the dialog hides, the place it had is given back to it as its geometry, the frame
+// counted as Qt counted it, so it shows there again. Lasts as long as the dialog.
+void KeepDialogPlace(QDialog* dialog);

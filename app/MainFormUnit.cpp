@@ -18,6 +18,7 @@
 
 #include "AdvMemo.h"
 #include "DesktopOpener.h"
+#include "DialogStacking.h"
 #include "FormControls.h"
 #include "MainFormRules.h"
 #include "MainHelpTexts.h"
@@ -389,15 +390,19 @@ void TMainForm::BuildInputPopupMenu()
 
 TAdvMemoFindDialog* TMainForm::InputFindDialog()
 {
-    if (AdvMemoFindDialog_Input == nullptr)
+    if (AdvMemoFindDialog_Input == nullptr) {
         AdvMemoFindDialog_Input = Named(new TAdvMemoFindDialog(AdvMemoInput, this), "AdvMemoFindDialog_Input");
+        KeepDialogPlace(AdvMemoFindDialog_Input);
+    }
     return AdvMemoFindDialog_Input;
 }
 
 TAdvMemoFindReplaceDialog* TMainForm::InputFindReplaceDialog()
 {
-    if (AdvMemoFindReplaceDialog_Input == nullptr)
+    if (AdvMemoFindReplaceDialog_Input == nullptr) {
         AdvMemoFindReplaceDialog_Input =
             Named(new TAdvMemoFindReplaceDialog(AdvMemoInput, this), "AdvMemoFindReplaceDialog_Input");
+        KeepDialogPlace(AdvMemoFindReplaceDialog_Input);
+    }
     return AdvMemoFindReplaceDialog_Input;
 }

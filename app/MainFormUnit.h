@@ -613,18 +613,25 @@ private:
     QStringList m_recentProjectFiles;
     QHash<QPair<const QTreeWidget*, int>, int> m_hiddenColumnWidths;
     QString SettingsCompanionBase() const;
-    void FinishLoadingSettings(bool loaded);
-    bool ReadSettingsFile();
+    // failure: why the settings could not be loaded, each file named; empty when they were.
+    void FinishLoadingSettings(const QString& failure);
+    // Each returns why it failed, the settings file named; empty when it did not.
+    QString ReadSettingsFile();
     TFileWrite WriteSettingsFile();
-    bool ApplySavers();
+    QStringList ApplySavers();
     void CollectSaver(const TPropSaver& saver, QWidget* form);
-    bool ApplySaver(const TPropSaver& saver, QWidget* form);
+    QStringList ApplySaver(const TPropSaver& saver, QWidget* form);
+    QString UnusableValueFailure(const char* section, const char* key) const;
     std::optional<TIniValue> SavedValue(const TPropSaver& saver, const QWidget* form, const TSavedProperty& entry) const;
     bool ApplySavedValue(const TPropSaver& saver, QWidget* form, const TSavedProperty& entry, const TIniValue& value);
     QTreeWidget* SavedGridWidget(TSavedGrid grid) const;
     void ShowSettingsMessage(const QString& text);
     // Why other copies cannot reach this one; told once, at the end of the start-up.
     QString m_instanceListenError;
+    // The start-up's last steps have run; until then a second start's notice is kept
+    // here and shown again after them.
+    bool m_startUpStepsDone = false;
+    QString m_noticeDuringStartUp;
     bool m_closedLogReported = false;
     void ReportClosedLogOnce();
     void RunStartUpSteps();

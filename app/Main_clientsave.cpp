@@ -116,13 +116,14 @@ bool TMainForm::LoadSettings()
     const bool atStart = !m_settingsLoaded;
     if (atStart)
         RemoveSettingsLeftovers();
-    bool loaded = ReadSettingsFile();
-    loaded = ApplySavers() && loaded;
+    QStringList failures{ReadSettingsFile()};
+    failures << ApplySavers();
     const TCompanionReads companions = ReadCompanions(SettingsCompanionBase());
-    loaded = ShowCompanionReads(SettingsCompanionBase(), companions) && loaded;
+    ShowCompanionReads(SettingsCompanionBase(), companions);
+    failures << CompanionReadFailure(SettingsCompanionBase(), companions);
     if (atStart)
         SettleFirstUse(companions);
-    FinishLoadingSettings(loaded);
+    FinishLoadingSettings(FailureList(failures));
     return true;
 }
 
@@ -158,11 +159,11 @@ void TMainForm::SettleFirstUse(const TCompanionReads& companions)
     m_startOverridesFromFile = companions.overrides.readable;
 }
 
-void TMainForm::FinishLoadingSettings(bool loaded)
+void TMainForm::FinishLoadingSettings(const QString& failure)
 {
     m_settingsLoaded = true;
-    if (!loaded)
-        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded."));
+    if (!failure.isEmpty())
+        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded. ") + failure);
     ApplyOptions();
     // Only now: applying the options shows and hides columns, which moves the widths
     // of the columns that fill the rest.
@@ -183,7 +184,7 @@ void TMainForm::RevertOptions()
     // hold the opening state, but the store does, and the panes could not change
     // while the dialog was open.
     if (!m_lastSaveWritten) {
-        FinishLoadingSettings(ApplySavers());
+        FinishLoadingSettings(FailureList(ApplySavers()));
         return;
     }
     LoadSettings();
@@ -196,27 +197,29 @@ void TMainForm::HandleFirstUse()
     // When only the settings file was lost, the user's texts still came from their
     // companion files: the template brings its lists, not its sample items in their
     // place.
-    const QString input = AdvMemoInput->toPlainText();
-    const QString overrides = AdvMemo_ScoreOverides->toPlainText();
+    // The exact text: toPlainText would turn each no-break space into a blank, and an
+    // override rule would then no longer match what it did.
+    const QString input = AdvMemoInput->SourceText();
+    const QString overrides = AdvMemo_ScoreOverides->SourceText();
     NewProject();
-    if (m_startInputFromFile && AdvMemoInput->toPlainText() != input)
+    if (m_startInputFromFile && AdvMemoInput->SourceText() != input)
         AdvMemoInput->setPlainText(input);
-    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->toPlainText() != overrides)
+    if (m_startOverridesFromFile && AdvMemo_ScoreOverides->SourceText() != overrides)
         SetScoreOverrideText(overrides);
 }
 
-bool TMainForm::ReadSettingsFile()
+QString TMainForm::ReadSettingsFile()
 {
     SettingsStore.Clear();
     const TFileRead read = ReadWholeFile(IniFileName);
     m_settingsFileFound = read.exists;
     if (read.Unreadable()) {
         m_unreadFiles.insert(IniFileName);
-        return false;
+        return FileFailure(IniFileName, read.reason);
     }
     m_unreadFiles.remove(IniFileName);
     SettingsStore.ReadText(std::string_view(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size())));
-    return true;
+    return QString();
 }
 
 TFileWrite TMainForm::WriteSettingsFile()
@@ -229,13 +232,11 @@ TFileWrite TMainForm::WriteSettingsFile()
     return written;
 }
 
-bool TMainForm::ApplySavers()
+QStringList TMainForm::ApplySavers()
 {
     // Every saver and every entry on its own: one bad value costs only itself.
-    const bool main = ApplySaver(MainFormSaver, this);
-    const bool progress = ApplySaver(ProgressFormSaver, ProgressForm);
-    const bool options = ApplySaver(OptionsFormSaver, OptionsForm);
-    return main && progress && options;
+    return ApplySaver(MainFormSaver, this) + ApplySaver(ProgressFormSaver, ProgressForm) +
+           ApplySaver(OptionsFormSaver, OptionsForm);
 }
 
 void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
@@ -246,28 +247,40 @@ void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
         if (const std::optional<TIniValue> value = SavedValue(saver, form, entry))
             SettingsStore.SetWritten(saver.section, entry.key, EncodeIniValue(*value));
     }
+    // A window without a place keeps what the file said, if anything; only a size
+    // is worth writing without one.
+    if (saver.placement != TPlacementKind::SizeOnly && !HasPlace(form))
+        return;
     const bool minimised = form == this ? isMinimized() : form->isMinimized();
     SettingsStore.SetWritten(saver.section, FormPlacementKey,
                              EncodeIniText(FormPlacementText(FormPlacementOf(form, minimised))));
 }
 
-bool TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)
+QStringList TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)
 {
+    QStringList failures;
     if (form == nullptr)
-        return true;
-    bool applied = true;
+        return failures;
     for (const TSavedProperty& entry : saver.entries) {
-        if (const std::optional<std::string> written = SettingsStore.Written(saver.section, entry.key))
-            applied = ApplySavedValue(saver, form, entry, DecodeIniValue(*written)) && applied;
+        const std::optional<std::string> written = SettingsStore.Written(saver.section, entry.key);
+        if (written && !ApplySavedValue(saver, form, entry, DecodeIniValue(*written)))
+            failures << UnusableValueFailure(saver.section, entry.key);
     }
     if (const std::optional<std::string> written = SettingsStore.Written(saver.section, FormPlacementKey)) {
         const std::optional<TFormPlacement> placement = ParseFormPlacement(DecodeIniValue(*written).AsText());
         if (placement)
             ApplyFormPlacement(form, *placement, saver.placement);
         else
-            applied = false;
+            failures << UnusableValueFailure(saver.section, FormPlacementKey);
     }
-    return applied;
+    return failures;
+}
+
+QString TMainForm::UnusableValueFailure(const char* section, const char* key) const
+{
+    // The value itself is outside text of any length: the key says where it stands.
+    return FileFailure(IniFileName, QStringLiteral("the value of %1 in [%2] cannot be used")
+                                        .arg(QLatin1String(key), QLatin1String(section)));
 }
 
 std::optional<TIniValue> TMainForm::SavedValue(const TPropSaver& saver, const QWidget* form,

@@ -89,6 +89,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
     ProgressForm = progress;
     if (OptionsForm != nullptr) {
         KeepDialogOverOwner(OptionsForm, this);
+        KeepDialogPlace(OptionsForm);
         connect(OptionsForm, &TOptionsForm::helpRequested, this, &TMainForm::OpenHelpFile);
         connect(OptionsForm, &TOptionsForm::applyOptionsRequested, this, &TMainForm::ApplyOptions);
         connect(OptionsForm, &TOptionsForm::storeOptionsRequested, this, &TMainForm::StoreOptions);
@@ -96,6 +97,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
     }
     if (ProgressForm != nullptr) {
         KeepDialogOverOwner(ProgressForm, this);
+        KeepDialogPlace(ProgressForm);
         connect(ProgressForm, &TProgressForm::abortRequested, this, &TMainForm::RequestAbort);
         connect(ProgressForm, &TProgressForm::closeRequested, this, &TMainForm::CloseProgress);
     }

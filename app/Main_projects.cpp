@@ -213,13 +213,10 @@ bool TMainForm::LoadProject(const QString& path)
     // The whole file is read and parsed, and its companions found readable, before
     // any control changes, so a project that cannot be loaded leaves the open one as
     // it was.
-    const TFileRead read = ReadWholeFile(path);
-    // Read in place: the file's bytes and the store are all the load holds.
-    const std::string_view bytes(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()));
     TProjectStore loaded;
     const TCompanionReads companions = ReadCompanions(path);
-    if (!read.readable || !loaded.ReadXml(bytes).empty() || !companions.Readable()) {
-        ShowProjectError(ProjectFileError(path, QStringLiteral("loaded")));
+    if (const QString failure = ReadProjectKeys(path, ReadWholeFile(path), companions, loaded); !failure.isEmpty()) {
+        ShowProjectError(ProjectLoadError(path, failure));
         return false;
     }
     const TProjectFileKind kind = ProjectFileKindOf(path);

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTreeWidget>
 
+#include "DialogStacking.h"
 #include "FormControls.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
@@ -289,8 +290,10 @@ std::optional<TScriptEntryChoice> TMainForm::OpenScriptEntryDialog(const QString
 
 TScriptForm* TMainForm::ScriptEntryForm()
 {
-    if (ScriptForm == nullptr)
+    if (ScriptForm == nullptr) {
         ScriptForm = new TScriptForm(this);
+        KeepDialogPlace(ScriptForm);
+    }
     return ScriptForm;
 }
 

@@ -6,9 +6,11 @@
 #include <utility>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 #include "CloseRequest.h"
@@ -160,6 +162,11 @@ void TMainForm::RunLastStartUpSteps()
     // does not answer; this copy says why.
     if (!m_instanceListenError.isEmpty())
         SetStatus(QStringLiteral("Other copies of Morvanta cannot reach this one: ") + m_instanceListenError);
+    m_startUpStepsDone = true;
+    // A second start handed over while these steps waited: its notice came first, and
+    // the steps' own news (a new project from the template) must not hide it.
+    if (!m_noticeDuringStartUp.isEmpty())
+        SetStatus(std::exchange(m_noticeDuringStartUp, QString()));
 }
 
 void TMainForm::SetUpDirectories()
@@ -360,8 +367,11 @@ void TMainForm::HandleSessionEnding()
 
 void TMainForm::OneInstanceInstanceStarted(const QStringList&)
 {
+    const QString notice = QStringLiteral("You have attempted to start a second instance; activating first.");
+    if (!m_startUpStepsDone)
+        m_noticeDuringStartUp = notice;
     QApplication::beep();
-    SetStatus(QStringLiteral("You have attempted to start a second instance; activating first."));
+    SetStatus(notice);
     QThread::msleep(50);
     QApplication::beep();
     QThread::msleep(50);

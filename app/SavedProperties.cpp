@@ -140,6 +140,11 @@ TFormPlacement FormPlacementOf(const QWidget* window, bool minimised)
     return MakeFormPlacement(state, normal.left(), normal.top(), normal.width(), normal.height());
 }
 
+bool HasPlace(const QWidget* window)
+{
+    return window->isVisible() || window->testAttribute(Qt::WA_Moved);
+}
+
 void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlacementKind kind)
 {
     if (window == nullptr)

@@ -21,4 +21,7 @@ bool ApplySavedProperty(QWidget* form, const TSavedProperty& entry, const TIniVa
 // The window's placement; minimised counts as the window's state whatever Qt says
 // (the main window passes the application's state).
 TFormPlacement FormPlacementOf(const QWidget* window, bool minimised);
+// A window has a place once it is shown or placed; before that Qt gives it 0,0, which,
+// written, would move it there at the next load (the options dialog's Cancel included).
+bool HasPlace(const QWidget* window);
 void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlacementKind kind);

@@ -100,7 +100,7 @@ QPushButton* NewButton(const char* name, const char* caption, QWidget* parent)
 } // namespace
 
 TOptionsForm::TOptionsForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, DialogWindowFlags())
 {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Options"));

@@ -71,7 +71,7 @@ QTextCharFormat LogStyleFormat(int style, const QPalette& palette)
 } // namespace
 
 TProgressForm::TProgressForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, DialogWindowFlags())
 {
     setObjectName(QStringLiteral("ProgressForm"));
     setWindowTitle(QStringLiteral("Script Execution Progress.."));
@@ -118,6 +118,9 @@ void TProgressForm::BuildControls()
     ButtonAbort = Named(new QPushButton(QStringLiteral("Abort"), this), "ButtonAbort");
     for (QPushButton* button : {ButtonOk, ButtonAbort})
         button->setAutoDefault(false);
+    // Return presses Ok once the run has ended; while Ok is hidden it presses nothing,
+    // so a key meant for another window never aborts a run.
+    ButtonOk->setDefault(true);
     connect(ButtonOk, &QPushButton::clicked, this, &TProgressForm::ButtonOkClick);
     connect(ButtonAbort, &QPushButton::clicked, this, &TProgressForm::ButtonAbortClick);
 
@@ -146,6 +149,11 @@ void TProgressForm::ProgressBegin(bool clearLog)
     m_followEnd = true;
     m_phaseRunning = true;
     m_runFailed = false;
+    // A phase starts with no step finished: a phase that fails before its first step
+    // (Regenerate Output with no result selected) must not show the last run's bar.
+    m_stepSize = ProgressStepSize(0);
+    m_barWaiting = false;
+    SetBarPosition(0.0);
     ProgressBar->setTextVisible(true);
     if (clearLog)
         ClearProgressLog();
@@ -290,7 +298,7 @@ void TProgressForm::HideProgressValue()
 void TProgressForm::SetBarPosition(double percent)
 {
     m_position = percent;
-    const int shown = ProgressBarPercent(percent, m_runFailed);
+    const int shown = ProgressBarPercent(percent, m_stepSize, m_runFailed);
     ProgressBar->setValue(qMin(shown, ProgressBar->maximum()));
     ProgressBar->setFormat(QStringLiteral("%1%").arg(shown));
 }

@@ -44,7 +44,7 @@ QVariant TScriptInfoView::loadResource(int /*type*/, const QUrl& /*name*/)
 }
 
 TScriptForm::TScriptForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, DialogWindowFlags())
 {
     setObjectName(QStringLiteral("ScriptForm"));
     setWindowTitle(QStringLiteral("Script Entry"));

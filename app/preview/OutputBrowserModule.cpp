@@ -2,6 +2,7 @@
 
 #include "OutputBrowser.h"
 #include "ProgramModule.h"
+#include "WebEngineSandbox.h"
 
 namespace {
 
@@ -21,6 +22,12 @@ QString OutputBrowserModuleFileName()
 
 TOutputBrowserFactory* LoadOutputBrowserModule(QString& error)
 {
+    // Loading the module starts no engine yet, but its first view would end the
+    // program: a module that cannot be used is not loaded.
+    if (const QString refusal = WebEngineRefusal(WebEngineStartHere()); !refusal.isEmpty()) {
+        error = refusal;
+        return nullptr;
+    }
     return qobject_cast<TOutputBrowserFactory*>(PreviewModule().Instance(error));
 }
 

@@ -11,7 +11,8 @@ class TOutputBrowserFactory;
 QString OutputBrowserModuleFileName();
 
 // The factory of the loaded module, loaded on the first call; null with the reason
-// in error when the module is missing or cannot be loaded. A failure is remembered:
+// in error when the module is missing or cannot be loaded, or when its web engine
+// would refuse to start (WebEngineSandbox.h) and end the program. A failure is remembered:
 // later calls give the same reason without trying again.
 TOutputBrowserFactory* LoadOutputBrowserModule(QString& error);
 

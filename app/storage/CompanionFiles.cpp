@@ -1,6 +1,7 @@
 #include "CompanionFiles.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 QString PaneTextFromFileBytes(const QByteArray& bytes)
 {
@@ -16,6 +17,16 @@ TCompanionReads ReadCompanions(const QString& base)
 {
     return {ReadWholeFile(base + QLatin1String(ScoreOverridesFileSuffix)),
             ReadWholeFile(base + QLatin1String(InputsFileSuffix))};
+}
+
+QString CompanionReadFailure(const QString& base, const TCompanionReads& reads)
+{
+    QStringList failures;
+    if (reads.overrides.Unreadable())
+        failures << FileFailure(base + QLatin1String(ScoreOverridesFileSuffix), reads.overrides.reason);
+    if (reads.inputs.Unreadable())
+        failures << FileFailure(base + QLatin1String(InputsFileSuffix), reads.inputs.reason);
+    return FailureList(failures);
 }
 
 QString SettingsFileName(const QString& givenName, const QString& programFile)

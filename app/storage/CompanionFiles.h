@@ -26,6 +26,9 @@ struct TCompanionReads {
     bool Readable() const { return !overrides.Unreadable() && !inputs.Unreadable(); }
 };
 TCompanionReads ReadCompanions(const QString& base);
+// Each companion that is there but could not be read, named with the system's reason
+// ("<file>: <reason>"); empty when none.
+QString CompanionReadFailure(const QString& base, const TCompanionReads& reads);
 
 // The settings file's name: the folder and extension of the name start-up gives,
 // with the base name of the running program file, so a renamed program keeps its

@@ -1,5 +1,9 @@
 #include "ProjectFiles.h"
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include <QFileInfo>
 
 TProjectFileKind ProjectFileKindOf(const QString& path)
@@ -78,8 +82,33 @@ QString ProjectFileError(const QString& path, const QString& failure)
            failure + QLatin1Char('.');
 }
 
+namespace {
+
+QString WithReason(const QString& failure, const QString& reason)
+{
+    return reason.isEmpty() ? failure : failure + QLatin1Char(' ') + reason;
+}
+
+} // namespace
+
 QString ProjectSaveError(const QString& path, const QString& reason)
 {
-    const QString failure = ProjectFileError(path, QStringLiteral("saved"));
-    return reason.isEmpty() ? failure : failure + QLatin1Char(' ') + reason;
+    return WithReason(ProjectFileError(path, QStringLiteral("saved")), reason);
+}
+
+QString ProjectLoadError(const QString& path, const QString& reason)
+{
+    return WithReason(ProjectFileError(path, QStringLiteral("loaded")), reason);
+}
+
+QString ReadProjectKeys(const QString& path, const TFileRead& read, const TCompanionReads& companions,
+                        TProjectStore& store)
+{
+    if (!read.readable)
+        return FileFailure(path, read.reason);
+    // Read in place: the file's bytes and the store are all the load holds.
+    const std::string_view bytes(read.bytes.constData(), static_cast<std::size_t>(read.bytes.size()));
+    if (const std::string error = store.ReadXml(bytes); !error.empty())
+        return FileFailure(path, QString::fromStdString(error));
+    return CompanionReadFailure(path, companions);
 }

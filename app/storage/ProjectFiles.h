@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "CompanionFiles.h"
+#include "ProjectStore.h"
 #include "SafeFiles.h"
 
 inline const QString ProjectWord = QStringLiteral("Project");
@@ -57,3 +59,12 @@ QString DeclinedSaveLogLine(const QString& projectFile);
 QString ProjectFileError(const QString& path, const QString& failure);  // failure: "found", "loaded", "saved"
 // "... could not be saved." with the system's reason after it.
 QString ProjectSaveError(const QString& path, const QString& reason);
+// "... could not be loaded." with the file that failed and why after it.
+QString ProjectLoadError(const QString& path, const QString& reason);
+
+// Reads the keys of the project file at path, whose bytes are read, into store. Why
+// the project cannot be loaded, with the file that failed named ("<file>: <reason>"):
+// the project file unreadable or malformed, or a companion there but unreadable;
+// empty when it can be.
+QString ReadProjectKeys(const QString& path, const TFileRead& read, const TCompanionReads& companions,
+                        TProjectStore& store);

@@ -68,11 +68,14 @@ QString FileFailure(const QString& path, const QString& reason)
 
 TFileWrite BothWritten(const TFileWrite& first, const TFileWrite& second)
 {
-    QString reason = first.reason;
-    if (!reason.isEmpty() && !second.reason.isEmpty())
-        reason += QStringLiteral(". ");
-    reason += second.reason;
-    return {first.written && second.written, reason};
+    return {first.written && second.written, FailureList({first.reason, second.reason})};
+}
+
+QString FailureList(const QStringList& reasons)
+{
+    QStringList given = reasons;
+    given.removeAll(QString());
+    return given.join(QStringLiteral(". "));
 }
 
 namespace {
@@ -152,6 +155,10 @@ TFileWrite WriteCheckAndMove(const QString& side, const QString& path, const QBy
     if (TFileWrite written = WriteAndSync(side, bytes); !written)
         return written;
     const TFileRead check = ReadWholeFile(side);
+    // Something else may remove the file between the write and the check; a read
+    // finds no reason in a file that is not there.
+    if (!check.exists)
+        return Failed(side + QStringLiteral(" was removed before it was read back"));
     if (!check.readable)
         return Failed(check.reason);
     if (check.bytes != bytes)

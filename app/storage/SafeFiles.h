@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 struct TFileRead {
     bool exists = false;    // something is at the path
@@ -63,3 +64,6 @@ QString FileFailure(const QString& path, const QString& reason);
 
 // Written when both are; the reasons of both, one after the other.
 TFileWrite BothWritten(const TFileWrite& first, const TFileWrite& second);
+
+// The reasons that are not empty, one after the other, as a message lists them.
+QString FailureList(const QStringList& reasons);

@@ -35,3 +35,12 @@ inline void UseInfoColours(QWidget* view)
     infoPalette.setColor(QPalette::Text, infoPalette.color(QPalette::ToolTipText));
     view->setPalette(infoPalette);
 }
+
+// A dialog's frame: its title and a close box, no minimise or maximise button. Under
+// X11 a window that asks for no button at all names no function it allows, and window
+// managers then give it every one; so the close box stays, and a dialog that must not
+// close refuses it in reject(), as it refuses Esc.
+inline Qt::WindowFlags DialogWindowFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+}

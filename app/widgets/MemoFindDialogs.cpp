@@ -75,7 +75,7 @@ int ReplaceAllInMemo(QPlainTextEdit* memo, const TMemoSearch& search, const QStr
 }
 
 TAdvMemoFindDialogBase::TAdvMemoFindDialogBase(QPlainTextEdit* memo, const QString& notFoundMessage, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, DialogWindowFlags())
     , m_memo(memo)
     , m_notFoundMessage(notFoundMessage)
 {

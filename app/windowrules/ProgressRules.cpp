@@ -1,5 +1,6 @@
 #include "ProgressRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QRegularExpression>
@@ -46,11 +47,14 @@ double ProgressStepSize(int steps)
     return steps == 0 ? 1.0 : 100.0 / steps;
 }
 
-int ProgressBarPercent(double position, bool runFailed)
+int ProgressBarPercent(double position, double stepSize, bool runFailed)
 {
     // Step sizes such as 100 / 3 add up to a hair below 100 as often as above it.
     constexpr double kRoundingSlack = 1e-6;
-    const double whole = std::floor(position + kRoundingSlack);
+    // A failure found after the last step (a check of what the steps made) is that
+    // step's failure: the bar stands where it stood before it.
+    const double reached = runFailed ? std::min(position, 100.0 - stepSize) : position;
+    const double whole = std::floor(reached + kRoundingSlack);
     const int full = runFailed ? 99 : 100;
     return whole <= 0 ? 0 : whole >= full ? full : static_cast<int>(whole);
 }

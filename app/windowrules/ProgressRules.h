@@ -38,9 +38,10 @@ QString PhaseEndText(bool succeeded, const QString& phaseName);
 // 100 / steps, or 1 when there are no steps.
 double ProgressStepSize(int steps);
 // The whole percent the bar shows for a position in percent (finished steps times the
-// step size): rounded down, so the bar is full only once every step has finished, and
-// never for a run that failed, whatever it finished before.
-int ProgressBarPercent(double position, bool runFailed);
+// step size): rounded down, so the bar is full only once every step has finished. A
+// run that failed shows the steps finished before the one that failed, a failure
+// after the last step counting as the last step's, so it never shows a full bar.
+int ProgressBarPercent(double position, double stepSize, bool runFailed);
 // The step text cut to its first 160 characters.
 QString ProgressPositionText(const QString& text);
 // The Abort button's caption for an error text: its first line that holds more than

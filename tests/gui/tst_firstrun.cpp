@@ -12,6 +12,8 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -24,6 +26,7 @@
 #include "LongLineTextEdit.h"
 #include "MainFormUnit.h"
 #include "Main_clientsave.h"
+#include "OneInstance.h"
 #include "OptionsFormUnit.h"
 #include "OutputViews.h"
 #include "ProgressFormUnit.h"
@@ -192,6 +195,31 @@ private slots:
         OverrideProgramFolderForTesting("");
     }
 
+    // A second start is handed over while a first use starts: the new project's status
+    // text, which comes after the notice, does not hide it.
+    void aSecondStartDuringTheFirstUseStaysAnnounced()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TModalRecorder modals;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        TOneInstance guard(QStringLiteral("MvTest-firstuse-%1").arg(QCoreApplication::applicationPid()));
+        form.AttachOneInstance(&guard);
+        form.StartUpBeforeWindow();
+        emit guard.OnInstanceStarted({QStringLiteral("ignored")});
+        form.StartUp();
+        QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), "the first use did not run");
+        QCOMPARE(form.StatusPanelText->text(),
+                 QStringLiteral("You have attempted to start a second instance; activating first."));
+        QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+    }
+
     void aStartNeverClearsTheWorkOfTheCompanionFiles_data()
     {
         QTest::addColumn<QString>("settings");
@@ -222,8 +250,9 @@ private slots:
         const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
         const QString config = Q(home.path()) + QStringLiteral("Documents/Corvandel/Morvanta/");
         QVERIFY(QDir().mkpath(config));
-        const QByteArray input = "1. My own list\r\n2. Typed over an evening | with search terms\r\n";
-        const QByteArray overrides = "url=shop.example.com|||score=+200\r\n";
+        // A no-break space stays one, byte for byte: an override rule matches what it did.
+        const QByteArray input = "1. My own list\r\n2. Caf\xc3\xa9\xc2\xa0Noir | with search terms\r\n";
+        const QByteArray overrides = "url=shop\xc2\xa0x|||score=+10\r\n";
         QVERIFY(PutFile(config + "Morvanta_inputs.txt", input));
         QVERIFY(PutFile(config + "Morvanta_scoreoverides.txt", overrides));
         // Named after the program file, here the test's.
@@ -241,7 +270,7 @@ private slots:
             TAppWindows windows;
             TMainForm& form = *windows.MainForm;
             form.StartUp();
-            QCOMPARE(form.AdvMemoInput->toPlainText() + "\n", QString::fromUtf8(input).replace("\r\n", "\n"));
+            QCOMPARE(form.AdvMemoInput->SourceText() + "\n", QString::fromUtf8(input).replace("\r\n", "\n"));
             QCOMPARE(form.ScoreOverrideText() + "\n", QString::fromUtf8(overrides).replace("\r\n", "\n"));
             QCOMPARE(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), firstUse);
             QVERIFY(!windows.OptionsForm->CheckBox_FirstUse->isChecked());

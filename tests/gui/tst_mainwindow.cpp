@@ -717,6 +717,29 @@ private slots:
         form.CloseProgress();
     }
 
+    // A dialog opens where it was left: the progress dialog is not centred anew on the
+    // main window, which moved meanwhile, nor is the options dialog after Cancel.
+    void aDialogOpensWhereItWasLeft()
+    {
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TProgressForm& progress = *windows.ProgressForm;
+        form.BeginPhase(QStringLiteral("Running"), true, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        const QRect place = progress.geometry();
+        form.EndPhase(true, QString(), true);
+        form.CloseProgress();
+        QVERIFY(!progress.isVisible());
+        form.move(form.pos() + QPoint(60, 40));
+        form.BeginPhase(QStringLiteral("Running"), true, QString());
+        QVERIFY(QTest::qWaitForWindowExposed(&progress));
+        QCOMPARE(progress.geometry(), place);
+        form.EndPhase(true, QString(), true);
+        form.CloseProgress();
+    }
+
     void aSecondStartIsAnnouncedInTheStatusBar()
     {
         TAppWindows windows;

@@ -3,9 +3,11 @@
 #include <csignal>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWebEngineScript>
 #include <QTabWidget>
 #include <QWebEngineSettings>

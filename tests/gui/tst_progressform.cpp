@@ -41,7 +41,10 @@ private slots:
             QVERIFY2(form.findChild<QWidget*>(QString::fromLatin1(name)), name);
         QCOMPARE(form.windowTitle(), QStringLiteral("Script Execution Progress.."));
         QCOMPARE(form.ButtonOk->text(), QStringLiteral("&Ok"));
-        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+        // No minimise or maximise button; the close box stays, as asking for no button
+        // at all gives every one under X11, and refuses to close during a run.
+        QCOMPARE(form.windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+                 Qt::WindowCloseButtonHint);
     }
 
     void beginShowsTheDialogWithAbortOnly()
@@ -237,12 +240,42 @@ private slots:
         form.ProgressSetPosition(3, QStringLiteral("."));
         QCOMPARE(form.ProgressBar->value(), 100);
 
-        // A run that failed after its last step does not read as complete.
+        // A run that failed after its last step does not read as complete: the bar
+        // stands where it stood before that step.
         form.HideProgressValue();
         QVERIFY(!form.ProgressBar->isTextVisible());
-        QCOMPARE(form.ProgressBar->value(), 99);
+        QCOMPARE(form.ProgressBar->value(), 66);
+        // The next phase starts empty: one that fails before its first step (Regenerate
+        // Output with nothing selected) never shows the last run's full bar.
+        form.ProgressSetPosition(3, QStringLiteral("."));
         form.ProgressBegin(true);
         QVERIFY(form.ProgressBar->isTextVisible());
+        QCOMPARE(form.ProgressBar->value(), 0);
+        QCOMPARE(form.ProgressBar->text(), QStringLiteral("0%"));
+        form.HideProgressValue();
+        QCOMPARE(form.ProgressBar->value(), 0);
+    }
+
+    // Return presses Ok once the run has ended, wherever the focus is in the dialog;
+    // while the run goes on, with Ok hidden, it presses nothing, Abort included.
+    void returnPressesOkOnceTheRunHasEnded()
+    {
+        QMainWindow owner;
+        owner.show();
+        TProgressForm form(&owner);
+        QSignalSpy closeSpy(&form, &TProgressForm::closeRequested);
+        QSignalSpy abortSpy(&form, &TProgressForm::abortRequested);
+        form.ProgressBegin(true);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::keyClick(form.RichView, Qt::Key_Return);
+        QTest::keyClick(form.ButtonAbort, Qt::Key_Return);
+        QCOMPARE(closeSpy.count(), 0);
+        QCOMPARE(abortSpy.count(), 0);
+        form.ProgressEnd();
+        QTest::keyClick(form.RichView, Qt::Key_Return);
+        QCOMPARE(closeSpy.count(), 1);
+        QTest::keyClick(form.ButtonOk, Qt::Key_Return);
+        QCOMPARE(closeSpy.count(), 2);
     }
 
     void logFollowsItsEndUntilTheUserScrollsUp()

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -405,7 +406,8 @@ private slots:
         QVERIFY(!form.LoadProject(broken));
         QVERIFY(!form.LoadProject(missing));
         QCOMPARE(TakeAnsweredMessagesForTesting(),
-                 QStringList({"ERROR: Project File (" + broken + ") could not be loaded.",
+                 QStringList({"ERROR: Project File (" + broken + ") could not be loaded. " + broken +
+                                  ": Unknown entity.",
                               "ERROR: Project File (" + missing + ") could not be found."}));
         QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("my work"));
         QCOMPARE(form.ScriptGridToText(0), lists);
@@ -442,8 +444,11 @@ private slots:
             form.ScriptGridFromText(0, QString());
             SetNextAnswerForTesting(QMessageBox::Ok);
             QVERIFY(!form.LoadProject(other));
+            // The message names the companion that failed and why.
+            const QString why = suffix.startsWith(QLatin1String("_score")) ? "Is a directory" : "Not a regular file";
             QCOMPARE(TakeAnsweredMessagesForTesting(),
-                     QStringList{"ERROR: Project File (" + other + ") could not be loaded."});
+                     QStringList{"ERROR: Project File (" + other + ") could not be loaded. " + other + suffix + ": " +
+                                 why});
             QCOMPARE(form.CurrentProjectFile, golden);
             QCOMPARE(form.ScoreOverrideText(), rules);
             QCOMPARE(form.AdvMemoInput->toPlainText(), input);

@@ -82,7 +82,8 @@ private slots:
     {
         QCOMPARE(Dialog()->windowTitle(), QString("Script Entry"));
         QCOMPARE(Dialog()->size(), QSize(634, 455));
-        QVERIFY(!(Dialog()->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(Dialog()->windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+                 Qt::WindowCloseButtonHint);
         QCOMPARE(Dialog()->LabelScriptToInvoke->text(), QString("Script to Invoke:"));
         QCOMPARE(Dialog()->LabelScriptOptions->text(), QString("Options passed to script:"));
         QVERIFY(Dialog()->ButtonAccept->isDefault());

@@ -149,6 +149,7 @@ private slots:
     void goldenFilesLoadAndAreWrittenBackByteForByte();
     void aUtf16CopyLoadsTheSame();
     void aFreshFolderStartsWithDefaultsAndWritesThreeSections();
+    void aDialogNeverShownWritesNoPlace();
     void aBadValueCostsOnlyItself();
     void aFailedSaveLeavesEveryFileAsItWas();
     void cancelRestoresTheMomentTheDialogOpened_data();
@@ -300,7 +301,8 @@ private slots:
         run.Options().ComboBoxWhichPythonMode->setCurrentIndex(0);
         run.Main().CreateOperationsLog();
         QVERIFY(run.Main().LoadSettings());
-        QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+        QCOMPARE(run.messages,
+                 QStringList{"ERROR: settings could not be loaded. " + folder + "Morvanta_inputs.txt: Is a directory"});
 
         run.Main().SessionEndingFlag = true;
         QVERIFY(run.Main().close());
@@ -355,7 +357,8 @@ private slots:
         QVERIFY(run.Main().LoadSettings());
         QVERIFY(run.Main().SaveSettings());
         const QString unread = "Morvanta_inputs.txt: it could not be read, so it is not written over";
-        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. [plain]",
+        QCOMPARE(shown, QStringList({"ERROR: settings could not be loaded. " + folder +
+                                         "Morvanta_inputs.txt: Is a directory [plain]",
                                      "ERROR: settings could not be saved. " + folder + unread + " [plain]"}));
     }
 
@@ -435,6 +438,49 @@ void TestSettings::aFreshFolderStartsWithDefaultsAndWritesThreeSections()
     QVERIFY(QFileInfo::exists(folder + "Morvanta_scoreoverides.txt"));
 }
 
+// The options dialog, never shown nor placed, has no place yet (Qt reports 0,0): its
+// first save writes none, so Cancel's reload never moves the open dialog to 0,0, and
+// it opens where it was left. Once shown, its place is written.
+void TestSettings::aDialogNeverShownWritesNoPlace()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    TAppWindows windows;
+    TMainForm& form = *windows.MainForm;
+    form.ConfigFolder = folder;
+    form.ProductName = QStringLiteral("Morvanta");
+    form.IniFileName = folder + QStringLiteral("morvanta.ini");
+    QStringList messages;
+    form.SettingsMessageSink = [&messages](const QString& text) { messages << text; };
+    windows.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(0);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.LoadSettings());
+    QVERIFY(form.SaveSettings());
+    const auto optionsSection = [&folder] {
+        const QByteArray ini = FileBytes(folder + "morvanta.ini");
+        const qsizetype start = ini.indexOf("[OptionsForm.rsPropSaver]");
+        return ini.mid(start, ini.indexOf("[ProgressForm.rsPropSaver]") - start);
+    };
+    QVERIFY2(!optionsSection().contains("FormPlacement="), optionsSection().constData());
+    const QByteArray ini = FileBytes(folder + "morvanta.ini");
+    QVERIFY(ini.left(ini.indexOf("[OptionsForm.rsPropSaver]")).contains("\r\nFormPlacement=\""));
+
+    windows.OptionsForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(windows.OptionsForm));
+    const QRect place = windows.OptionsForm->geometry();
+    windows.OptionsForm->hide();
+    QVERIFY(form.SaveSettings());
+    QVERIFY2(optionsSection().contains(QStringLiteral("FormPlacement=\"0,1,-1,-1,-1,-1,%1,%2,%3,%4\"")
+                                           .arg(place.left())
+                                           .arg(place.top())
+                                           .arg(place.left() + place.width())
+                                           .arg(place.top() + place.height())
+                                           .toLatin1()),
+             optionsSection().constData());
+    QCOMPARE(messages, QStringList());
+}
+
 void TestSettings::aBadValueCostsOnlyItself()
 {
     TempFolder config;
@@ -456,7 +502,18 @@ void TestSettings::aBadValueCostsOnlyItself()
     SettingsWindows run(folder);
     run.Main().AdvMemoInput->setPlainText(QStringLiteral("typed"));
     QVERIFY(run.Main().LoadSettings());
-    QCOMPARE(run.messages, QStringList{QStringLiteral("ERROR: settings could not be loaded.")});
+    // Each value that could not be used is named, and so is the companion that could
+    // not be read.
+    const QString ini = folder + "morvanta.ini: the value of ";
+    QCOMPARE(run.messages,
+             QStringList{"ERROR: settings could not be loaded. " + ini +
+                         "NxTreeColumn_ResultGroup.Width in [MainForm.rsPropSaver] cannot be used. " + ini +
+                         "ComboBox_AfterOutput.ItemIndex in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "acNumberEdit_WebGrab_CacheAge.Value in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "CheckBoxShowTestButton.Checked in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "OptionTreePageControl.ActivePage in [OptionsForm.rsPropSaver] cannot be used. " + ini +
+                         "FormPlacement in [OptionsForm.rsPropSaver] cannot be used. " + folder +
+                         "Morvanta_inputs.txt: Is a directory"});
     TOptionsForm& options = run.Options();
     QCOMPARE(options.ComboBox_AfterOutput->currentIndex(), 0);
     QVERIFY(options.CheckBoxShowTestButton->isChecked());

@@ -109,6 +109,48 @@ TEST(ProjectFiles, FailedBackupLeavesTheProjectFile)
     EXPECT_EQ(folder.read("list.mvqproject"), "kept");
 }
 
+// A project that cannot be loaded says which file failed and why: the project file
+// unreadable or malformed, or a companion there but unreadable.
+TEST(ProjectFiles, AFailedLoadNamesTheFileAndTheReason)
+{
+    TempFolder folder;
+    const std::string good = "<?xml version=\"1.0\" ?>\r\n<DOCUMENT>\r\n  <ClientData>\r\n"
+                             "    <acEditScoreThreshold.Text>5</acEditScoreThreshold.Text>\r\n"
+                             "  </ClientData>\r\n</DOCUMENT>\r\n";
+    const QString project = Q(folder.write("list.mvqproject", good));
+    const QString inputs = project + QStringLiteral("_inputs.txt");
+    struct Case {
+        const char* name;
+        std::string bytes;     // none: a folder stands at the project file's name
+        bool companionFolder;  // a folder stands at the input text's companion name
+        QString failure;
+    };
+    const Case cases[] = {
+        {"loads", good, false, QString()},
+        {"malformed", "<DOCUMENT><ClientData><a>&bogus;</a></ClientData></DOCUMENT>", false,
+         project + QStringLiteral(": Unknown entity.")},
+        {"unreadable companion", good, true, inputs + QStringLiteral(": Is a directory")},
+        {"a folder in its place", "", false, project + QStringLiteral(": Is a directory")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(project);
+        QDir().rmdir(project);
+        QDir().rmdir(inputs);
+        if (c.bytes.empty())
+            ASSERT_TRUE(QDir().mkpath(project));
+        else
+            folder.write("list.mvqproject", c.bytes);
+        if (c.companionFolder)
+            ASSERT_TRUE(QDir().mkpath(inputs));
+        TProjectStore store;
+        EXPECT_EQ(ReadProjectKeys(project, ReadWholeFile(project), ReadCompanions(project), store), c.failure);
+        EXPECT_EQ(ProjectLoadError(project, c.failure),
+                  "ERROR: Project File (" + project + ") could not be loaded." +
+                      (c.failure.isEmpty() ? QString() : " " + c.failure));
+    }
+}
+
 TEST(ProjectFiles, DialogsStartInTheirFolders)
 {
     const TProjectDialogStart fresh = ProjectSaveDialogStart(QString(), QStringLiteral("/cfg/ProjectData"));

@@ -201,6 +201,31 @@ TEST(SafeFiles, TheNewFileIsSyncedBeforeTheMoveAndTheFolderAfterIt)
     }
 }
 
+// Something else removes the side file between the write and the check: the save
+// fails with a reason that names the file, never with an empty one.
+std::string RemovedSide;
+int RemovingSync(int handle)
+{
+    struct stat status {};
+    ::fstat(handle, &status);
+    if (!S_ISDIR(status.st_mode))
+        ::unlink(RemovedSide.c_str());
+    return ::fsync(handle);
+}
+
+TEST(SafeFiles, ASideFileRemovedMidSaveGivesAReason)
+{
+    TempFolder folder;
+    const QString path = QString::fromStdString(folder.write("morvanta.ini", "old"));
+    RemovedSide = QFile::encodeName(SafeWriteSidePath(path)).toStdString();
+    OverrideSyncForTesting(RemovingSync);
+    const TFileWrite written = WriteFileSafely(path, "new");
+    OverrideSyncForTesting(nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.reason, SafeWriteSidePath(path) + QStringLiteral(" was removed before it was read back"));
+    EXPECT_EQ(folder.read("morvanta.ini"), "old");
+}
+
 // The side name of a file whose name is as long as names get is cut to fit.
 TEST(SafeFiles, AFileWithTheLongestNameIsWrittenSafely)
 {

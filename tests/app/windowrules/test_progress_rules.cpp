@@ -80,17 +80,25 @@ TEST(ProgressSteps, BarIsFullOnlyForAFinishedRun)
         {1000, 1000, false, 100},
         {7, 0, false, 7},      // no steps: every step is one percent
         {250, 0, false, 100},
-        {1, 1, true, 99},
-        {3, 3, true, 99},
+        // A failure after the last step is that step's: the bar stands where it stood
+        // before it, never full.
+        {1, 1, true, 0},
+        {3, 3, true, 66},
+        {1000, 1000, true, 99},
         {1, 4, true, 25},
         {0, 4, true, 0},
+        {250, 0, true, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.finished << " of " << c.steps << " failed=" << c.failed);
-        EXPECT_EQ(ProgressBarPercent(c.finished * ProgressStepSize(c.steps), c.failed), c.expected);
+        const double step = ProgressStepSize(c.steps);
+        EXPECT_EQ(ProgressBarPercent(c.finished * step, step, c.failed), c.expected);
     }
-    for (int steps = 1; steps <= 200; ++steps)
-        EXPECT_EQ(ProgressBarPercent(steps * ProgressStepSize(steps), false), 100) << steps << " steps";
+    for (int steps = 1; steps <= 200; ++steps) {
+        const double step = ProgressStepSize(steps);
+        EXPECT_EQ(ProgressBarPercent(steps * step, step, false), 100) << steps << " steps";
+        EXPECT_LT(ProgressBarPercent(steps * step, step, true), 100) << steps << " steps";
+    }
 }
 
 TEST(ProgressLog, TextBecomesOneParagraphPerLine)

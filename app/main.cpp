@@ -8,6 +8,7 @@
 #include "DeferredIconStyle.h"
 #include "FirstExposure.h"
 #include "KvDescendantProcesses.h"
+#include "KvNoNewProcesses.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
@@ -51,7 +52,14 @@ public:
         MarkDescendantProcesses();
         AdoptOrphanedDescendants();
     }
-    ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds); }
+    // A thread that did not end in time may still start processes: from here on none
+    // of its threads can, so the sweep leaves nothing behind, and the process exits
+    // right after it.
+    ~ScriptProcessesEndWithTheProgram()
+    {
+        ForbidNewProcesses();
+        EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
+    }
     ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
     ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;
 };

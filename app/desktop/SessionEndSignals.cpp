@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include "KvDescendantProcesses.h"
+#include "KvNoNewProcesses.h"
 #include "ProgramEnd.h"
 
 namespace {
@@ -63,7 +64,8 @@ void SetHandler(void (*handler)(int))
 // running ends first, as at a normal end.
 [[noreturn]] void EndAsTheSignalWould(int signalNumber)
 {
-    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds);
+    ForbidNewProcesses();
+    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

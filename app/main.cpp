@@ -17,6 +17,7 @@
 #include "ResponsivenessProbe.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
+#include "TerminationSignals.h"
 
 namespace {
 
@@ -38,31 +39,25 @@ int HandOverToTheRunningCopy(TOneInstance& oneInstance)
     return 1;
 }
 
-// What the scripts started stays below the program, or carries its mark, and ends
-// with it: a script run in the embedded interpreter starts its children from the
-// program itself, where no process group is ended for it, and a script may start a
-// process in a session of its own. Made before the application, so it ends after it,
-// once the windows and the preview's web engine are gone.
-class ScriptProcessesEndWithTheProgram
+// What the scripts start stays below the program, or carries its mark, and ends with
+// it: a script run in the embedded interpreter starts its children from the program
+// itself, where no process group is ended for it, and a script may start a process in
+// a session of its own. Before any thread exists: every process started from now on
+// inherits the mark.
+void KeepScriptProcessesBelowTheProgram()
 {
-public:
-    // Before any thread exists: every process started from now on inherits the mark.
-    ScriptProcessesEndWithTheProgram()
-    {
-        MarkDescendantProcesses();
-        AdoptOrphanedDescendants();
-    }
-    // A thread that did not end in time may still start processes: from here on none
-    // of its threads can, so the sweep leaves nothing behind, and the process exits
-    // right after it.
-    ~ScriptProcessesEndWithTheProgram()
-    {
-        ForbidNewProcesses();
-        EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
-    }
-    ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
-    ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;
-};
+    MarkDescendantProcesses();
+    AdoptOrphanedDescendants();
+}
+
+// Once the windows and the preview's web engine are gone. A thread that did not end in
+// time may still start processes: from here on none of its threads can, so the sweep
+// leaves nothing behind, and the process exits right after it.
+void EndWhatTheScriptsLeftRunning()
+{
+    ForbidNewProcesses();
+    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
+}
 
 // The program has ended its work: its log has its end banner and what its scripts
 // left running is gone. A worker thread that did not end in time may still be using
@@ -78,7 +73,6 @@ int EndProcess(int exitCode)
 
 int RunProgram(int argc, char* argv[])
 {
-    KeepFreedMemoryForReuse();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TMorvantaApplication app(argc, argv);
@@ -91,7 +85,8 @@ int RunProgram(int argc, char* argv[])
 
     try {
         TAppWindows windows;
-        // The preview's web engine, started later in this process, leaves these alone.
+        // Signals caught before it exists wait in their pipe; the preview's web engine,
+        // started later in this process, leaves the handlers alone.
         TSessionEndSignals sessionEnd;
         TMainForm* form = windows.MainForm;
         form->AttachOneInstance(&oneInstance);
@@ -118,12 +113,18 @@ int RunProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // Before any thread exists: scripts started as children inherit these.
+    // Before any thread exists: the allocator's settings, and what every process the
+    // program starts inherits.
+    KeepFreedMemoryForReuse();
     TScriptRunner::PrepareChildEnvironment();
+    KeepScriptProcessesBelowTheProgram();
     int exitCode = 0;
     {
-        const ScriptProcessesEndWithTheProgram scriptProcesses;
+        // Caught from here until what the scripts left running has ended: a second
+        // signal during the end never skips the sweep.
+        const TTerminationSignals terminationSignals;
         exitCode = RunProgram(argc, argv);
+        EndWhatTheScriptsLeftRunning();
     }
     return EndProcess(exitCode);
 }

@@ -498,6 +498,53 @@ private slots:
             QVERIFY2(log.contains(QStringLiteral("was still starting when the program ended")), qPrintable(log));
     }
 
+    // SIGTERM begins the end, and a second signal (a double Ctrl+C) comes while the end
+    // ends what a script left running: a process that ignores SIGTERM and notes it.
+    // The program still gives it SIGKILL, and exits as the first signal had it.
+    void aSecondSignalDuringTheEndStillEndsTheScriptsProcesses()
+    {
+        TempFolder folder;
+        folder.write("ignores_term.py", "import os, signal, time\n"
+                                        "def _noted(*_):\n"
+                                        "    open(os.environ['MV_TEST_TERM_FILE'], 'w').close()\n"
+                                        "signal.signal(signal.SIGTERM, _noted)\n"
+                                        "with open(os.environ['MV_TEST_PID_FILE'] + '.part', 'w') as pid_file:\n"
+                                        "    pid_file.write(str(os.getpid()))\n"
+                                        "os.rename(os.environ['MV_TEST_PID_FILE'] + '.part', os.environ['MV_TEST_PID_FILE'])\n"
+                                        "while True:\n"
+                                        "    time.sleep(1)\n");
+        const QString program = MakeProgramFolder(
+            folder, QByteArray("\nimport subprocess as _subprocess\n"
+                               "_subprocess.Popen([\"python3\", ") +
+                        QByteArray::fromStdString(PythonLiteral(folder.file("ignores_term.py"))) +
+                        "], stdout=_subprocess.DEVNULL)\n");
+        QVERIFY(!program.isEmpty());
+        const QString pidFile = QString::fromStdString(folder.file("child.pid"));
+        const QString termFile = QString::fromStdString(folder.file("termed"));
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_PID_FILE"), pidFile);
+        run.SetVariable(QStringLiteral("MV_TEST_TERM_FILE"), termFile);
+        QProcess morvanta;
+        run.Start(morvanta, program);
+        QVERIFY(morvanta.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 60000);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const auto child = static_cast<pid_t>(pidText.readAll().toInt());
+        QVERIFY(child > 0);
+        const auto killChild = qScopeGuard([child] { KillLeftover(child); });
+
+        const auto morvantaPid = static_cast<pid_t>(morvanta.processId());
+        ::kill(morvantaPid, SIGTERM);
+        QVERIFY(QTest::qWaitFor([&termFile] { return QFile::exists(termFile); }, 60000));
+        ::kill(morvantaPid, SIGINT);
+        QVERIFY(morvanta.waitForFinished(30000));
+        QCOMPARE(morvanta.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(morvanta.exitCode(), 0);
+        QVERIFY2(WaitForProcessEnd(child), "the script's process outlived the program");
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Program ends on ")));
+    }
+
     // What the user typed is kept by the close and read at the next start, whole.
     void theInputTextIsKeptAcrossTwoRuns()
     {

@@ -625,6 +625,7 @@ private:
     void ShowSettingsMessage(const QString& text);
     // Why other copies cannot reach this one; told once, at the end of the start-up.
     QString m_instanceListenError;
+    TOneInstance* m_oneInstance = nullptr;
     bool m_closedLogReported = false;
     void ReportClosedLogOnce();
     void RunStartUpSteps();

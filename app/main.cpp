@@ -25,10 +25,8 @@ namespace {
 // the configuration folder or the operations log the first copy holds. When the
 // running copy does not answer, the user learns which process holds the lock, on
 // standard error for a terminal and in a message box for a desktop launcher.
-int HandOverToTheRunningCopy(TOneInstance& oneInstance)
+int SayTheRunningCopyDoesNotAnswer(const TOneInstance& oneInstance)
 {
-    if (oneInstance.HandOverParameters(QApplication::arguments().mid(1)))
-        return 0;
     const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), oneInstance.LockHolderProcessId());
     std::fprintf(stderr, "%s\n", qPrintable(message));
     std::fflush(stderr);
@@ -80,8 +78,14 @@ int RunProgram(int argc, char* argv[])
     QApplication::setStyle(new TDeferredIconStyle);
 
     TOneInstance oneInstance(QStringLiteral("Morvanta"));
-    if (!oneInstance.Claim())
-        return HandOverToTheRunningCopy(oneInstance);
+    switch (oneInstance.ClaimOrHandOver(QApplication::arguments().mid(1))) {
+    case TInstanceStart::Run:
+        break;
+    case TInstanceStart::HandedOver:
+        return 0;
+    case TInstanceStart::NoAnswer:
+        return SayTheRunningCopyDoesNotAnswer(oneInstance);
+    }
 
     try {
         TAppWindows windows;
@@ -101,9 +105,14 @@ int RunProgram(int argc, char* argv[])
             form->show();
             QApplication::exec();
         }
+        // However the loop ended, the end has begun: a later start must not be told
+        // this copy took its parameters.
+        oneInstance.StopTakingMessages();
     } catch (const std::exception& error) {
+        oneInstance.StopTakingMessages();
         app.ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
+        oneInstance.StopTakingMessages();
         app.ShowException(QString());
     }
     return 0;

@@ -498,6 +498,50 @@ private slots:
             QVERIFY2(log.contains(QStringLiteral("was still starting when the program ended")), qPrintable(log));
     }
 
+    // The close takes its full time: a thread the embedder module left running holds
+    // the interpreter's stop. From the moment the end begins (its first step saves the
+    // settings) the copy takes no hand-over: it answers that it is ending. A second
+    // start made then waits for it to go and runs as the only copy.
+    void aSecondStartDuringTheEndRunsAfterIt()
+    {
+        TempFolder folder;
+        const QString busy = QString::fromStdString(folder.file("busy"));
+        const QString program = MakeProgramFolder(
+            folder, "\nimport threading as _threading, time as _time\n"
+                    "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
+                    "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n");
+        QVERIFY(!program.isEmpty());
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
+        QProcess first;
+        QVERIFY(run.StartUntilReady(first, program));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(busy), 30000);
+        const QString settings = run.ConfigFolder() + QStringLiteral("morvanta.ini");
+        QVERIFY(!QFile::exists(settings));
+
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(QTest::qWaitFor([&settings] { return QFile::exists(settings); }, 30000));
+        const TInstanceAnswer answer = TOneInstance::SendParameters(run.SocketPath(), {QStringLiteral("late")});
+        QVERIFY2(answer != TInstanceAnswer::Taken, "an ending copy took a second start's parameters");
+        QProcess second;
+        run.Start(second);
+        QVERIFY(second.waitForStarted());
+
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Log().count(QStringLiteral("::: [ Starting ")) == 2, 60000);
+        QCOMPARE(second.state(), QProcess::Running);
+        const QString log = run.Log();
+        QVERIFY2(log.lastIndexOf(QStringLiteral("::: [ Starting ")) > log.indexOf(QStringLiteral("::: [ Program ends on ")),
+                 qPrintable(log));
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 2);
+    }
+
     // SIGTERM begins the end, and a second signal (a double Ctrl+C) comes while the end
     // ends what a script left running: a process that ignores SIGTERM and notes it.
     // The program still gives it SIGKILL, and exits as the first signal had it.

@@ -199,6 +199,11 @@ private slots:
     {
         ProgramRun run;
         QProcess first;
+        // In a process group of its own: in an orphaned group (the test's own, when it
+        // runs in the background) a stopped process makes the kernel send SIGHUP and
+        // SIGCONT to the whole group as soon as any member exits, and the copy would
+        // wake up, take the hand-over and close.
+        first.setChildProcessModifier([] { ::setpgid(0, 0); });
         QVERIFY(run.StartUntilLogged(first));
         const auto firstPid = static_cast<pid_t>(first.processId());
         ::kill(firstPid, SIGSTOP);

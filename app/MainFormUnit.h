@@ -628,6 +628,7 @@ private:
     void ShowSettingsMessage(const QString& text);
     // Why other copies cannot reach this one; told once, at the end of the start-up.
     QString m_instanceListenError;
+    TOneInstance* m_oneInstance = nullptr;
     // The start-up's last steps have run; until then a second start's notice is kept
     // here and shown again after them.
     bool m_startUpStepsDone = false;

@@ -64,6 +64,7 @@ void TMainForm::AttachOneInstance(TOneInstance* oneInstance)
     });
     connect(oneInstance, &TOneInstance::OnCloseRequest, this, &TMainForm::HandleCloseRequest);
     m_instanceListenError = oneInstance->ListenError();
+    m_oneInstance = oneInstance;
 }
 
 void TMainForm::AttachSessionEnd(TSessionEndSignals* sessionEnd)
@@ -314,6 +315,9 @@ void TMainForm::FormCloseQuery(bool& canClose)
         canClose = false;
         return;
     }
+    // The end has begun: a start from now on is told so, and waits for this copy to go.
+    if (m_oneInstance)
+        m_oneInstance->StopTakingMessages();
     SaveSettings();
     ShutDownScripting();
     canClose = true;

@@ -8,6 +8,7 @@
 #include "DeferredIconStyle.h"
 #include "FirstExposure.h"
 #include "KvDescendantProcesses.h"
+#include "KvNoNewProcesses.h"
 #include "KvOrphanReaper.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
@@ -17,6 +18,7 @@
 #include "ResponsivenessProbe.h"
 #include "ScriptRunner.h"
 #include "SessionEndSignals.h"
+#include "TerminationSignals.h"
 
 namespace {
 
@@ -24,10 +26,8 @@ namespace {
 // the configuration folder or the operations log the first copy holds. When the
 // running copy does not answer, the user learns which process holds the lock, on
 // standard error for a terminal and in a message box for a desktop launcher.
-int HandOverToTheRunningCopy(TOneInstance& oneInstance)
+int SayTheRunningCopyDoesNotAnswer(const TOneInstance& oneInstance)
 {
-    if (oneInstance.HandOverParameters(QApplication::arguments().mid(1)))
-        return 0;
     const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), oneInstance.LockHolderProcessId());
     std::fprintf(stderr, "%s\n", qPrintable(message));
     std::fflush(stderr);
@@ -38,24 +38,25 @@ int HandOverToTheRunningCopy(TOneInstance& oneInstance)
     return 1;
 }
 
-// What the scripts started stays below the program, or carries its mark, and ends
-// with it: a script run in the embedded interpreter starts its children from the
-// program itself, where no process group is ended for it, and a script may start a
-// process in a session of its own. Made before the application, so it ends after it,
-// once the windows and the preview's web engine are gone.
-class ScriptProcessesEndWithTheProgram
+// What the scripts start stays below the program, or carries its mark, and ends with
+// it: a script run in the embedded interpreter starts its children from the program
+// itself, where no process group is ended for it, and a script may start a process in
+// a session of its own. Before any thread exists: every process started from now on
+// inherits the mark.
+void KeepScriptProcessesBelowTheProgram()
 {
-public:
-    // Before any thread exists: every process started from now on inherits the mark.
-    ScriptProcessesEndWithTheProgram()
-    {
-        MarkDescendantProcesses();
-        AdoptOrphanedDescendants();
-    }
-    ~ScriptProcessesEndWithTheProgram() { EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds); }
-    ScriptProcessesEndWithTheProgram(const ScriptProcessesEndWithTheProgram&) = delete;
-    ScriptProcessesEndWithTheProgram& operator=(const ScriptProcessesEndWithTheProgram&) = delete;
-};
+    MarkDescendantProcesses();
+    AdoptOrphanedDescendants();
+}
+
+// Once the windows and the preview's web engine are gone. A thread that did not end in
+// time may still start processes: from here on none of its threads can, so the sweep
+// leaves nothing behind, and the process exits right after it.
+void EndWhatTheScriptsLeftRunning()
+{
+    ForbidNewProcesses();
+    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
+}
 
 // The program has ended its work: its log has its end banner and what its scripts
 // left running is gone. A worker thread that did not end in time may still be using
@@ -71,7 +72,6 @@ int EndProcess(int exitCode)
 
 int RunProgram(int argc, char* argv[])
 {
-    KeepFreedMemoryForReuse();
     // The output preview shares its graphics context with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TMorvantaApplication app(argc, argv);
@@ -79,12 +79,19 @@ int RunProgram(int argc, char* argv[])
     QApplication::setStyle(new TDeferredIconStyle);
 
     TOneInstance oneInstance(QStringLiteral("Morvanta"));
-    if (!oneInstance.Claim())
-        return HandOverToTheRunningCopy(oneInstance);
+    switch (oneInstance.ClaimOrHandOver(QApplication::arguments().mid(1))) {
+    case TInstanceStart::Run:
+        break;
+    case TInstanceStart::HandedOver:
+        return 0;
+    case TInstanceStart::NoAnswer:
+        return SayTheRunningCopyDoesNotAnswer(oneInstance);
+    }
 
     try {
         TAppWindows windows;
-        // The preview's web engine, started later in this process, leaves these alone.
+        // Signals caught before it exists wait in their pipe; the preview's web engine,
+        // started later in this process, leaves the handlers alone.
         TSessionEndSignals sessionEnd;
         TMainForm* form = windows.MainForm;
         form->AttachOneInstance(&oneInstance);
@@ -99,9 +106,14 @@ int RunProgram(int argc, char* argv[])
             form->show();
             QApplication::exec();
         }
+        // However the loop ended, the end has begun: a later start must not be told
+        // this copy took its parameters.
+        oneInstance.StopTakingMessages();
     } catch (const std::exception& error) {
+        oneInstance.StopTakingMessages();
         app.ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
+        oneInstance.StopTakingMessages();
         app.ShowException(QString());
     }
     return 0;
@@ -111,14 +123,23 @@ int RunProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // Before any thread exists: scripts started as children inherit these.
+    // Before any thread exists: the allocator's settings, and what every process the
+    // program starts inherits.
+    KeepFreedMemoryForReuse();
     TScriptRunner::PrepareChildEnvironment();
+    KeepScriptProcessesBelowTheProgram();
     int exitCode = 0;
     {
-        const ScriptProcessesEndWithTheProgram scriptProcesses;
-        // The adopted ones are reaped as they end, not left as zombies until the end.
-        const TOrphanReaper orphanReaper;
-        exitCode = RunProgram(argc, argv);
+        // Caught from here until what the scripts left running has ended: a second
+        // signal during the end never skips the sweep.
+        const TTerminationSignals terminationSignals;
+        {
+            // The adopted ones are reaped as they end, not left as zombies until the
+            // end; the reaper stops before the sweep lists what is left.
+            const TOrphanReaper orphanReaper;
+            exitCode = RunProgram(argc, argv);
+        }
+        EndWhatTheScriptsLeftRunning();
     }
     return EndProcess(exitCode);
 }

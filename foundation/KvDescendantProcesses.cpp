@@ -2,6 +2,7 @@
 
 #include "KvProcessDescriptor.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
+#include <utility>
 #include <poll.h>
 #include <string>
 #include <sys/prctl.h>
@@ -149,15 +152,32 @@ std::vector<ProcessEntry> DescendantEntries()
     return found;
 }
 
-// Signals every live descendant through a descriptor of the process itself, opened
-// while the number still named the process that was found: a number the system has
-// given to another process meanwhile is never signalled. Returns the descriptors of
-// the processes signalled.
-std::vector<int> SignalDescendants(int signalNumber)
+// A process as the listings know it: its number with its start time, which tells it
+// from a later process that gets the number.
+using ProcessIdentity = std::pair<pid_t, unsigned long long>;
+
+struct SignalledProcess {
+    int pidFd = -1;
+    ProcessIdentity identity;
+};
+
+// Signals every live descendant not in skip through a descriptor of the process
+// itself, opened while the number still named the process that was found: a number
+// the system has given to another process meanwhile is never signalled. Descendants
+// that have ended and are this process's children leave the process table on the way.
+// Returns the processes signalled.
+std::vector<SignalledProcess> SignalDescendants(int signalNumber, const std::set<ProcessIdentity>& skip = {})
 {
-    std::vector<int> signalled;
+    const pid_t self = ::getpid();
+    std::vector<SignalledProcess> signalled;
     for (const ProcessEntry& entry : DescendantEntries()) {
-        if (entry.exited)
+        if (entry.exited) {
+            if (entry.parent == self)
+                ::waitpid(entry.pid, nullptr, WNOHANG);
+            continue;
+        }
+        const ProcessIdentity identity{entry.pid, entry.startTime};
+        if (skip.count(identity) != 0)
             continue;
         const int pidFd = OpenProcessDescriptor(entry.pid);
         if (pidFd < 0)
@@ -165,27 +185,32 @@ std::vector<int> SignalDescendants(int signalNumber)
         ProcessEntry now;
         if (ReadProcessEntry(entry.pid, now) && now.startTime == entry.startTime && !now.exited &&
             ::syscall(SYS_pidfd_send_signal, pidFd, signalNumber, nullptr, 0) == 0)
-            signalled.push_back(pidFd);
+            signalled.push_back({pidFd, identity});
         else
             ::close(pidFd);
     }
     return signalled;
 }
 
-// Waits until every process of the descriptors has ended or the time is up. A process
-// descriptor reads as ready once its process ended.
-void WaitForEnds(const std::vector<int>& pidFds, int milliseconds)
+int RemainingMilliseconds(std::chrono::steady_clock::time_point deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Waits until every signalled process has ended or the time is up. A process
+// descriptor reads as ready once its process ended.
+void WaitForEnds(const std::vector<SignalledProcess>& processes, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::vector<pollfd> waiting;
-    for (const int pidFd : pidFds)
-        waiting.push_back({pidFd, POLLIN, 0});
+    for (const SignalledProcess& process : processes)
+        waiting.push_back({process.pidFd, POLLIN, 0});
     while (!waiting.empty()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const int left = RemainingMilliseconds(deadline);
         if (left <= 0)
             break;
-        const int ready = ::poll(waiting.data(), waiting.size(), static_cast<int>(left));
+        const int ready = ::poll(waiting.data(), waiting.size(), left);
         if (ready < 0 && errno != EINTR)
             break;
         for (size_t i = waiting.size(); i-- > 0;) {
@@ -198,23 +223,12 @@ void WaitForEnds(const std::vector<int>& pidFds, int milliseconds)
 // The signalled processes that have ended and are this process's children leave the
 // process table; the descriptors are closed. A descriptor names its process only, so
 // no later process with the same number is reaped.
-void ReapAndClose(const std::vector<int>& pidFds)
+void ReapAndClose(const std::vector<SignalledProcess>& processes)
 {
-    for (const int pidFd : pidFds) {
+    for (const SignalledProcess& process : processes) {
         siginfo_t info{};
-        ::waitid(P_PIDFD, static_cast<id_t>(pidFd), &info, WEXITED | WNOHANG);
-        ::close(pidFd);
-    }
-}
-
-// The descendants that had ended before they were signalled and are this process's
-// children leave the process table.
-void ReapEndedChildren()
-{
-    const pid_t self = ::getpid();
-    for (const ProcessEntry& entry : DescendantEntries()) {
-        if (entry.exited && entry.parent == self)
-            ::waitpid(entry.pid, nullptr, WNOHANG);
+        ::waitid(P_PIDFD, static_cast<id_t>(process.pidFd), &info, WEXITED | WNOHANG);
+        ::close(process.pidFd);
     }
 }
 
@@ -266,18 +280,32 @@ std::vector<pid_t> DescendantsToEnd()
     return pids;
 }
 
-int EndDescendantProcesses(int graceMilliseconds)
+int EndDescendantProcesses(int graceMilliseconds, int sweepMilliseconds)
 {
-    const std::vector<int> asked = SignalDescendants(SIGTERM);
-    const int count = static_cast<int>(asked.size());
-    if (!asked.empty()) {
+    const std::vector<SignalledProcess> asked = SignalDescendants(SIGTERM);
+    std::set<ProcessIdentity> signalled;
+    for (const SignalledProcess& process : asked)
+        signalled.insert(process.identity);
+    if (!asked.empty())
         WaitForEnds(asked, graceMilliseconds);
-        // Whatever outlived the request goes now, with anything started meanwhile.
-        const std::vector<int> killed = SignalDescendants(SIGKILL);
-        WaitForEnds(killed, KillWaitMilliseconds);
-        ReapAndClose(killed);
+    // Whatever outlived the request goes now. A thread of this process, or a descendant
+    // not yet ended, may start more processes meanwhile: each listing ends what is new
+    // since the last one, until one finds nothing new.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sweepMilliseconds);
+    std::set<ProcessIdentity> killed;
+    for (;;) {
+        const std::vector<SignalledProcess> found = SignalDescendants(SIGKILL, killed);
+        if (found.empty())
+            break;
+        for (const SignalledProcess& process : found) {
+            killed.insert(process.identity);
+            signalled.insert(process.identity);
+        }
+        WaitForEnds(found, std::min(KillWaitMilliseconds, RemainingMilliseconds(deadline)));
+        ReapAndClose(found);
+        if (RemainingMilliseconds(deadline) <= 0)
+            break;
     }
     ReapAndClose(asked);
-    ReapEndedChildren();
-    return count;
+    return static_cast<int>(signalled.size());
 }

@@ -41,7 +41,14 @@ std::vector<char*> EnvironmentWithoutMark();
 // children first.
 std::vector<pid_t> DescendantsToEnd();
 
+// How long the SIGKILL listings go on at most when a caller gives no time.
+inline constexpr int DefaultSweepMilliseconds = 400;
+
 // Ends every process DescendantsToEnd names: SIGTERM, then SIGKILL for those still
-// there after graceMilliseconds, and reaps the ones that are its children. Returns how
-// many processes it signalled.
-int EndDescendantProcesses(int graceMilliseconds);
+// there after graceMilliseconds. A process started meanwhile (by a thread of this
+// process that is still running, or by a descendant not yet ended) is found by the
+// next listing: the listings go on, each giving SIGKILL to what is new since the last,
+// until one finds nothing new or sweepMilliseconds have passed since the first
+// SIGKILL. Reaps the ones that are its children. Returns how many processes it
+// signalled.
+int EndDescendantProcesses(int graceMilliseconds, int sweepMilliseconds = DefaultSweepMilliseconds);

@@ -112,8 +112,8 @@ std::optional<TInstanceMessage> DecodeInstancePayload(const QByteArray& payload)
         if (!in.ReadUInt32(number) || !in.ReadInt64(message.wParam) || !in.ReadInt64(message.lParam))
             return std::nullopt;
         message.message = static_cast<qint32>(number);
-    } else if (kind == TInstanceMessage::Acknowledgement) {
-        message.kind = TInstanceMessage::Acknowledgement;
+    } else if (kind == TInstanceMessage::Acknowledgement || kind == TInstanceMessage::Ending) {
+        message.kind = static_cast<TInstanceMessage::Kind>(kind);
     } else {
         return std::nullopt;
     }

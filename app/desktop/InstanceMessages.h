@@ -2,7 +2,8 @@
 
 // What travels over the single-instance socket: a second copy's command-line
 // parameters, or a close request (a message number with two values), and back the
-// running copy's acknowledgement that it took the message in. Every message
+// running copy's acknowledgement that it took the message in, or its word that it is
+// ending and took nothing. Every message
 // is one frame: a 32-bit big-endian payload length, then the payload. Frames larger
 // than MaxInstancePayload are refused, so a peer cannot make the program buffer
 // without end.
@@ -19,6 +20,7 @@ struct TInstanceMessage {
         Parameters = 1,
         CloseRequest = 2,
         Acknowledgement = 3,  // no values
+        Ending = 4,           // no values
     };
     Kind kind = Parameters;
     QStringList parameters;  // Parameters

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -30,18 +31,20 @@ constexpr int AnswerTimeoutMs = 100;
 constexpr int ReadChunkBytes = 16 * 1024;
 // How long the serving thread stops taking connections when it has no descriptor left.
 constexpr int AcceptRetryMs = 100;
+// How often a start that waits for an ending copy looks at the lock again.
+constexpr int LockRetryMs = 50;
 
-QByteArray AcknowledgementFrame()
+QByteArray AnswerFrame(TInstanceMessage::Kind kind)
 {
-    TInstanceMessage acknowledgement;
-    acknowledgement.kind = TInstanceMessage::Acknowledgement;
-    return EncodeInstanceFrame(acknowledgement);
+    TInstanceMessage answer;
+    answer.kind = kind;
+    return EncodeInstanceFrame(answer);
 }
 
-// Waits for the running copy's acknowledgement. The socket accepts a connection as
-// soon as the copy listens, even while that copy is stopped and reads nothing, so only
-// the answer proves that the message arrived.
-bool WaitForAcknowledgement(int fd)
+// Waits for the running copy's answer. The socket accepts a connection as soon as the
+// copy listens, even while that copy is stopped and reads nothing, so only the answer
+// proves that the message arrived.
+TInstanceAnswer WaitForAnswer(int fd)
 {
     const QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
     TInstanceFrameReader reader;
@@ -49,22 +52,26 @@ bool WaitForAcknowledgement(int fd)
     while (!deadline.hasExpired()) {
         if (ReadFromLocalSocket(fd, ReadChunkBytes, static_cast<int>(deadline.remainingTime()), bytes) !=
             TLocalRead::Data)
-            return false;
+            return TInstanceAnswer::NoAnswer;
         switch (reader.Append(bytes)) {
         case TInstanceFrameReader::State::NeedMore:
             continue;
         case TInstanceFrameReader::State::Refused:
-            return false;
+            return TInstanceAnswer::NoAnswer;
         case TInstanceFrameReader::State::Complete: {
             const auto answer = DecodeInstancePayload(reader.payload());
-            return answer && answer->kind == TInstanceMessage::Acknowledgement;
+            if (answer && answer->kind == TInstanceMessage::Acknowledgement)
+                return TInstanceAnswer::Taken;
+            if (answer && answer->kind == TInstanceMessage::Ending)
+                return TInstanceAnswer::Ending;
+            return TInstanceAnswer::NoAnswer;
         }
         }
     }
-    return false;
+    return TInstanceAnswer::NoAnswer;
 }
 
-bool SendFrame(const QString& socketPath, const QByteArray& frame)
+TInstanceAnswer SendFrame(const QString& socketPath, const QByteArray& frame)
 {
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
         const TLocalSocketFd socket = ConnectToLocalSocket(socketPath);
@@ -74,9 +81,11 @@ bool SendFrame(const QString& socketPath, const QByteArray& frame)
             QThread::msleep(100);
             continue;
         }
-        return SendAllWithin(socket.Get(), frame, ConnectTimeoutMs) && WaitForAcknowledgement(socket.Get());
+        if (!SendAllWithin(socket.Get(), frame, ConnectTimeoutMs))
+            return TInstanceAnswer::NoAnswer;
+        return WaitForAnswer(socket.Get());
     }
-    return false;
+    return TInstanceAnswer::NoAnswer;
 }
 
 // One connected peer: its bytes are gathered until a whole message has come.
@@ -89,13 +98,14 @@ struct TInstancePeer {
 };
 
 // The serving thread's loop: takes connections of this user, gathers each peer's
-// frame, hands a whole message on and acknowledges it; anything else, and a peer that
+// frame, hands a whole message on and acknowledges it, or answers that the copy is
+// ending when the message could not be handed on; anything else, and a peer that
 // stays silent, is dropped. It sleeps in poll() until a peer, the listening socket,
 // a peer's deadline or the wake descriptor needs it.
 class TInstanceServer
 {
 public:
-    TInstanceServer(int listeningFd, int wakeFd, std::function<void(const TInstanceMessage&)> deliver)
+    TInstanceServer(int listeningFd, int wakeFd, std::function<bool(const TInstanceMessage&)> deliver)
         : m_listeningFd(listeningFd), m_wakeFd(wakeFd), m_deliver(std::move(deliver))
     {
     }
@@ -186,10 +196,12 @@ private:
     void TakeMessage(TInstancePeer& peer)
     {
         const auto message = DecodeInstancePayload(peer.reader.payload());
-        if (message && message->kind != TInstanceMessage::Acknowledgement) {
+        if (message && message->kind != TInstanceMessage::Acknowledgement && message->kind != TInstanceMessage::Ending) {
             // Queued first, so the answer never promises a message that is not there.
-            m_deliver(*message);
-            SendAllWithin(peer.socket.Get(), AcknowledgementFrame(), AnswerTimeoutMs);
+            const bool queued = m_deliver(*message);
+            SendAllWithin(peer.socket.Get(),
+                          AnswerFrame(queued ? TInstanceMessage::Acknowledgement : TInstanceMessage::Ending),
+                          AnswerTimeoutMs);
         }
         peer.socket.Close();
     }
@@ -203,7 +215,7 @@ private:
 
     const int m_listeningFd;
     const int m_wakeFd;
-    const std::function<void(const TInstanceMessage&)> m_deliver;
+    const std::function<bool(const TInstanceMessage&)> m_deliver;
     std::vector<TInstancePeer> m_peers;
     QDeadlineTimer m_acceptPause{0};
 };
@@ -266,8 +278,19 @@ QString TOneInstance::SocketPath() const
 
 bool TOneInstance::Claim()
 {
-    if (!m_lock.tryLock(0))
-        return false;
+    return ClaimWithin(0);
+}
+
+bool TOneInstance::ClaimWithin(int waitMs)
+{
+    // QLockFile's own wait sleeps ever longer between its tries; an ending copy lets
+    // the lock go at a moment nobody announces, and the next start should follow soon.
+    const QDeadlineTimer deadline(waitMs);
+    while (!m_lock.tryLock(0)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(LockRetryMs, deadline.remainingTime())));
+    }
     // We hold the lock, so a socket file left behind belongs to a copy that died.
     QFile::remove(SocketPath());
     m_listening = ListenOnLocalSocket(SocketPath(), MaxPendingPeers, m_listenError);
@@ -284,7 +307,7 @@ bool TOneInstance::Claim()
     m_wakeWriter = TLocalSocketFd(wake[1]);
     m_server = std::thread([server = std::make_shared<TInstanceServer>(
                                 m_listening.Get(), m_wakeReader.Get(),
-                                [this](const TInstanceMessage& message) { QueueMessage(message); })] {
+                                [this](const TInstanceMessage& message) { return QueueMessage(message); })] {
         server->Run();
     });
     return true;
@@ -306,12 +329,33 @@ QString NoAnswerMessage(const QString& productName, qint64 processId)
            productName + QStringLiteral(" again.");
 }
 
-bool TOneInstance::HandOverParameters(const QStringList& parameters)
+TInstanceStart TOneInstance::ClaimOrHandOver(const QStringList& parameters)
+{
+    if (Claim())
+        return TInstanceStart::Run;
+    switch (HandOverParameters(parameters)) {
+    case TInstanceAnswer::Taken:
+        return TInstanceStart::HandedOver;
+    case TInstanceAnswer::Ending:
+        return ClaimWithin(EndingCopyWaitMs) ? TInstanceStart::Run : TInstanceStart::NoAnswer;
+    case TInstanceAnswer::NoAnswer:
+        break;
+    }
+    // The running copy may have ended meanwhile.
+    return Claim() ? TInstanceStart::Run : TInstanceStart::NoAnswer;
+}
+
+TInstanceAnswer TOneInstance::HandOverParameters(const QStringList& parameters)
+{
+    return SendParameters(SocketPath(), parameters);
+}
+
+TInstanceAnswer TOneInstance::SendParameters(const QString& socketPath, const QStringList& parameters)
 {
     TInstanceMessage message;
     message.kind = TInstanceMessage::Parameters;
     message.parameters = parameters;
-    return SendFrame(SocketPath(), EncodeInstanceFrame(message));
+    return SendFrame(socketPath, EncodeInstanceFrame(message));
 }
 
 bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint64 wParam, qint64 lParam)
@@ -321,13 +365,23 @@ bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint
     request.message = message;
     request.wParam = wParam;
     request.lParam = lParam;
-    return SendFrame(socketPath, EncodeInstanceFrame(request));
+    return SendFrame(socketPath, EncodeInstanceFrame(request)) == TInstanceAnswer::Taken;
 }
 
-void TOneInstance::QueueMessage(const TInstanceMessage& message)
+void TOneInstance::StopTakingMessages()
 {
+    std::lock_guard<std::mutex> hold(m_endingLock);
+    m_ending = true;
+}
+
+bool TOneInstance::QueueMessage(const TInstanceMessage& message)
+{
+    std::lock_guard<std::mutex> hold(m_endingLock);
+    if (m_ending)
+        return false;
     // Dropped unrun if this object goes first; it outlives the serving thread.
     QMetaObject::invokeMethod(this, [this, message] { TakeMessage(message); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TOneInstance::TakeMessage(const TInstanceMessage& message)

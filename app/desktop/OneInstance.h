@@ -12,7 +12,12 @@
 // below are emitted: the acknowledgement means the message will be acted on as soon as
 // that thread is free. A copy whose process is stopped or wedged answers nothing, and
 // the second start says so.
+//
+// Once a copy's end has begun it takes no message: it answers that it is ending, so a
+// second start is never acknowledged by a copy that is going. That start waits for the
+// ending copy to go and then runs as the only copy.
 
+#include <mutex>
 #include <thread>
 
 #include <QLockFile>
@@ -21,6 +26,20 @@
 
 #include "InstanceMessages.h"
 #include "LocalSockets.h"
+
+// How a copy that was reached answered a message.
+enum class TInstanceAnswer {
+    Taken,     // acknowledged: it will act on the message
+    Ending,    // its end has begun; it took nothing
+    NoAnswer,  // unreachable, or silent for AcknowledgementTimeoutMs
+};
+
+// What a start is to do after ClaimOrHandOver.
+enum class TInstanceStart {
+    Run,         // this copy holds the lock: it is the one to run
+    HandedOver,  // the running copy took the parameters: this copy ends
+    NoAnswer,    // the running copy does not answer, or did not end in time
+};
 
 class TOneInstance : public QObject
 {
@@ -40,11 +59,20 @@ public:
     // How long a sender waits for the running copy to acknowledge a message. The
     // socket's own thread answers at once; the margin is for a loaded machine.
     static constexpr int AcknowledgementTimeoutMs = 5000;
+    // How long a start waits for a copy that answered that it is ending. The end takes
+    // at most two seconds (ProgramEnd.h); the rest is margin for a loaded machine.
+    static constexpr int EndingCopyWaitMs = 15000;
+
+    // Claims; when another copy runs, hands it the parameters, and when that copy
+    // answers that it is ending, waits for it to go and claims after it.
+    TInstanceStart ClaimOrHandOver(const QStringList& parameters);
 
     // A copy that could not claim hands its parameters to the running copy.
-    // False when the running copy could not be reached or did not acknowledge them
-    // in time (it may hang, or be stopped).
-    bool HandOverParameters(const QStringList& parameters);
+    TInstanceAnswer HandOverParameters(const QStringList& parameters);
+    // The program's end has begun: from now on every message is answered that this
+    // copy is ending, and none is queued. A message queued before is left to the
+    // window thread. Call it on the window thread.
+    void StopTakingMessages();
     // The process that holds the lock, as the lock file names it; 0 when unknown.
     qint64 LockHolderProcessId() const;
 
@@ -58,16 +86,21 @@ public:
     // Sends one close request to the copy that listens at socketPath; true when that
     // copy acknowledged it.
     static bool SendCloseRequest(const QString& socketPath, int message, qint64 wParam, qint64 lParam);
+    // Hands parameters to the copy that listens at socketPath.
+    static TInstanceAnswer SendParameters(const QString& socketPath, const QStringList& parameters);
 
 signals:
     void OnInstanceStarted(const QStringList& parameters);
     void OnCloseRequest(int message, qint64 wParam, qint64 lParam);
 
 private:
-    // On the socket's thread: queues the message to this object's thread.
-    void QueueMessage(const TInstanceMessage& message);
+    // On the socket's thread: queues the message to this object's thread; false when
+    // this copy's end has begun and the message was not queued.
+    bool QueueMessage(const TInstanceMessage& message);
     void TakeMessage(const TInstanceMessage& message);
     void StopServing();
+    // Takes the lock, waiting up to waitMs for its holder to let it go, and listens.
+    bool ClaimWithin(int waitMs);
 
     QLockFile m_lock;
     TLocalSocketFd m_listening;
@@ -75,6 +108,9 @@ private:
     TLocalSocketFd m_wakeWriter;
     std::thread m_server;
     QString m_listenError;
+    // Held while a message is queued, so no message is queued once the end has begun.
+    std::mutex m_endingLock;
+    bool m_ending = false;
 };
 
 // What a second copy tells the user when the running copy does not answer: which

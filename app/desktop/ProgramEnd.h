@@ -17,6 +17,9 @@ constexpr int InterpreterStopMilliseconds = 300;
 constexpr int UpdateChecksMilliseconds = 200;
 // What the scripts left running, from SIGTERM to SIGKILL.
 constexpr int DescendantsGraceMilliseconds = 300;
+// From the first SIGKILL of what the scripts left running until a listing of them
+// finds nothing new: a thread left running, or a descendant, may start more meanwhile.
+constexpr int DescendantsSweepMilliseconds = 400;
 
 // A worker thread that did not end in time runs on. The process then ends without the
 // destructors of static objects, which such a thread may still be using.

@@ -1,31 +1,28 @@
 #pragma once
 
 // SIGTERM and SIGHUP end the desktop session for Morvanta, and SIGINT (Ctrl+C in the
-// terminal that started it) closes it the same way: the handler only writes the
-// signal number into a pipe, and a socket notifier turns it into a Qt signal on the
-// user-interface thread, where the program saves and closes as usual.
+// terminal that started it) closes it the same way. TTerminationSignals catches them
+// and writes each one's number into a pipe; a socket notifier here turns it into a Qt
+// signal on the window thread, where the program saves and closes as usual.
 //
-// The notifier answers only while an event loop runs. A thread of its own watches
-// every signal: when the user-interface thread has not taken it within the pick-up
-// time (it is stuck in a call that processes no events, for instance somewhere in
-// the start-up), the signal ends the process as it would without a handler.
+// The notifier answers only while an event loop runs; what happens to a signal that
+// waits longer is TTerminationSignals' concern.
 
-#include <chrono>
-#include <thread>
+#include <memory>
 
 #include <QObject>
 
 class QSocketNotifier;
+class TTerminationSignals;
 
 class TSessionEndSignals : public QObject
 {
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds DefaultPickUpTime{5000};
-
-    explicit TSessionEndSignals(QObject* parent = nullptr,
-                                std::chrono::milliseconds pickUpTime = DefaultPickUpTime);
+    // Without a TTerminationSignals in place (a test), it installs one of its own for
+    // its own life.
+    explicit TSessionEndSignals(QObject* parent = nullptr);
     ~TSessionEndSignals() override;
 
     // False when the pipe or the handlers could not be set up.
@@ -36,8 +33,7 @@ signals:
 
 private:
     void ReadPipe();
-    void WatchSignals(std::chrono::milliseconds pickUpTime);
 
+    std::unique_ptr<TTerminationSignals> m_ownSignals;
     QSocketNotifier* m_notifier = nullptr;
-    std::thread m_watch;
 };

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <future>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -87,7 +90,7 @@ private slots:
 
         TOneInstance second(UniqueName("handover"));
         QVERIFY(!second.Claim());
-        QVERIFY(second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}));
+        QCOMPARE(second.HandOverParameters({QStringLiteral("a b"), QStringLiteral("c")}), TInstanceAnswer::Taken);
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
         QCOMPARE(started.at(0).at(0).toStringList(), (QStringList{QStringLiteral("a b"), QStringLiteral("c")}));
     }
@@ -155,6 +158,35 @@ private slots:
         QCOMPARE(DecodeInstancePayload(answer.payload())->kind, TInstanceMessage::Acknowledgement);
     }
 
+    // From the moment its end begins a copy takes nothing: a second start is told that
+    // it is ending (never acknowledged, then dropped with the ending copy), waits for
+    // it to go and runs as the only copy. A close request is refused the same way.
+    void anEndingCopyTakesNothingAndTheNextStartRunsAfterIt()
+    {
+        const QString name = UniqueName("ending");
+        auto ending = std::make_unique<TOneInstance>(name);
+        QVERIFY(ending->Claim());
+        QSignalSpy started(ending.get(), &TOneInstance::OnInstanceStarted);
+        QSignalSpy requests(ending.get(), &TOneInstance::OnCloseRequest);
+        ending->StopTakingMessages();
+        QCOMPARE(TOneInstance::SendParameters(ending->SocketPath(), {QStringLiteral("x")}), TInstanceAnswer::Ending);
+        QVERIFY(!TOneInstance::SendCloseRequest(ending->SocketPath(), 1024, 98, 99));
+
+        // The ending copy goes while the next start waits for it (on a thread of its
+        // own, as a second process would).
+        TOneInstance next(name);
+        auto nextStart = std::async(std::launch::async, [&next] { return next.ClaimOrHandOver({QStringLiteral("y")}); });
+        QTest::qWait(300);
+        QCOMPARE(nextStart.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        ending.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(nextStart.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(nextStart.get(), TInstanceStart::Run);
+        QCOMPARE(started.size(), 0);
+        QCOMPARE(requests.size(), 0);
+        QVERIFY(next.ListenError().isEmpty());
+        QCOMPARE(TOneInstance::SendParameters(next.SocketPath(), {QStringLiteral("z")}), TInstanceAnswer::Taken);
+    }
+
     void theSocketFileGoesWithTheCopyThatMadeIt()
     {
         const QString name = UniqueName("ends");
@@ -197,7 +229,7 @@ private slots:
         QSignalSpy started(&running, &TOneInstance::OnInstanceStarted);
         TOneInstance second(UniqueName("busy"));
         QVERIFY(!second.Claim());
-        QVERIFY(second.HandOverParameters({QStringLiteral("x")}));
+        QCOMPARE(second.HandOverParameters({QStringLiteral("x")}), TInstanceAnswer::Taken);
         QCOMPARE(started.size(), 0);  // queued to this thread, not yet taken
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
         QCOMPARE(started.at(0).at(0).toStringList(), QStringList{QStringLiteral("x")});
@@ -219,7 +251,7 @@ private slots:
         QVERIFY(!second.Claim());
         QElapsedTimer waited;
         waited.start();
-        QVERIFY(!second.HandOverParameters({QStringLiteral("x")}));
+        QCOMPARE(second.HandOverParameters({QStringLiteral("x")}), TInstanceAnswer::NoAnswer);
         QVERIFY(waited.elapsed() < 3 * TOneInstance::AcknowledgementTimeoutMs);
         QCOMPARE(second.LockHolderProcessId(), QCoreApplication::applicationPid());
         const QString message = NoAnswerMessage(QStringLiteral("Morvanta"), second.LockHolderProcessId());

@@ -199,6 +199,11 @@ private slots:
     {
         ProgramRun run;
         QProcess first;
+        // In a process group of its own: in an orphaned group (the test's own, when it
+        // runs in the background) a stopped process makes the kernel send SIGHUP and
+        // SIGCONT to the whole group as soon as any member exits, and the copy would
+        // wake up, take the hand-over and close.
+        first.setChildProcessModifier([] { ::setpgid(0, 0); });
         QVERIFY(run.StartUntilLogged(first));
         const auto firstPid = static_cast<pid_t>(first.processId());
         ::kill(firstPid, SIGSTOP);
@@ -516,6 +521,97 @@ private slots:
                  qPrintable(log));
         if (importHeld)
             QVERIFY2(log.contains(QStringLiteral("was still starting when the program ended")), qPrintable(log));
+    }
+
+    // The close takes its full time: a thread the embedder module left running holds
+    // the interpreter's stop. From the moment the end begins (its first step saves the
+    // settings) the copy takes no hand-over: it answers that it is ending. A second
+    // start made then waits for it to go and runs as the only copy.
+    void aSecondStartDuringTheEndRunsAfterIt()
+    {
+        TempFolder folder;
+        const QString busy = QString::fromStdString(folder.file("busy"));
+        const QString program = MakeProgramFolder(
+            folder, "\nimport threading as _threading, time as _time\n"
+                    "_threading.Thread(target=_time.sleep, args=(100000,), daemon=False).start()\n"
+                    "open(os.environ[\"MV_TEST_BUSY_FILE\"], \"w\").close()\n");
+        QVERIFY(!program.isEmpty());
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
+        QProcess first;
+        QVERIFY(run.StartUntilReady(first, program));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(busy), 30000);
+        const QString settings = run.ConfigFolder() + QStringLiteral("morvanta.ini");
+        QVERIFY(!QFile::exists(settings));
+
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(QTest::qWaitFor([&settings] { return QFile::exists(settings); }, 30000));
+        const TInstanceAnswer answer = TOneInstance::SendParameters(run.SocketPath(), {QStringLiteral("late")});
+        QVERIFY2(answer != TInstanceAnswer::Taken, "an ending copy took a second start's parameters");
+        QProcess second;
+        run.Start(second);
+        QVERIFY(second.waitForStarted());
+
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(run.Log().count(QStringLiteral("::: [ Starting ")) == 2, 60000);
+        QCOMPARE(second.state(), QProcess::Running);
+        const QString log = run.Log();
+        QVERIFY2(log.lastIndexOf(QStringLiteral("::: [ Starting ")) > log.indexOf(QStringLiteral("::: [ Program ends on ")),
+                 qPrintable(log));
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(run.Log().count(QStringLiteral("::: [ Program ends on ")), 2);
+    }
+
+    // SIGTERM begins the end, and a second signal (a double Ctrl+C) comes while the end
+    // ends what a script left running: a process that ignores SIGTERM and notes it.
+    // The program still gives it SIGKILL, and exits as the first signal had it.
+    void aSecondSignalDuringTheEndStillEndsTheScriptsProcesses()
+    {
+        TempFolder folder;
+        folder.write("ignores_term.py", "import os, signal, time\n"
+                                        "def _noted(*_):\n"
+                                        "    open(os.environ['MV_TEST_TERM_FILE'], 'w').close()\n"
+                                        "signal.signal(signal.SIGTERM, _noted)\n"
+                                        "with open(os.environ['MV_TEST_PID_FILE'] + '.part', 'w') as pid_file:\n"
+                                        "    pid_file.write(str(os.getpid()))\n"
+                                        "os.rename(os.environ['MV_TEST_PID_FILE'] + '.part', os.environ['MV_TEST_PID_FILE'])\n"
+                                        "while True:\n"
+                                        "    time.sleep(1)\n");
+        const QString program = MakeProgramFolder(
+            folder, QByteArray("\nimport subprocess as _subprocess\n"
+                               "_subprocess.Popen([\"python3\", ") +
+                        QByteArray::fromStdString(PythonLiteral(folder.file("ignores_term.py"))) +
+                        "], stdout=_subprocess.DEVNULL)\n");
+        QVERIFY(!program.isEmpty());
+        const QString pidFile = QString::fromStdString(folder.file("child.pid"));
+        const QString termFile = QString::fromStdString(folder.file("termed"));
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_PID_FILE"), pidFile);
+        run.SetVariable(QStringLiteral("MV_TEST_TERM_FILE"), termFile);
+        QProcess morvanta;
+        run.Start(morvanta, program);
+        QVERIFY(morvanta.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile), 60000);
+        QFile pidText(pidFile);
+        QVERIFY(pidText.open(QIODevice::ReadOnly));
+        const auto child = static_cast<pid_t>(pidText.readAll().toInt());
+        QVERIFY(child > 0);
+        const auto killChild = qScopeGuard([child] { KillLeftover(child); });
+
+        const auto morvantaPid = static_cast<pid_t>(morvanta.processId());
+        ::kill(morvantaPid, SIGTERM);
+        QVERIFY(QTest::qWaitFor([&termFile] { return QFile::exists(termFile); }, 60000));
+        ::kill(morvantaPid, SIGINT);
+        QVERIFY(morvanta.waitForFinished(30000));
+        QCOMPARE(morvanta.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(morvanta.exitCode(), 0);
+        QVERIFY2(WaitForProcessEnd(child), "the script's process outlived the program");
+        QVERIFY(run.Log().contains(QStringLiteral("::: [ Program ends on ")));
     }
 
     // What the user typed is kept by the close and read at the next start, whole.

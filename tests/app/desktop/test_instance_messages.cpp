@@ -57,6 +57,14 @@ TEST(InstanceMessages, RoundTrips)
     ASSERT_TRUE(decodedAck.has_value());
     EXPECT_EQ(decodedAck->kind, TInstanceMessage::Acknowledgement);
     EXPECT_FALSE(DecodeInstancePayload(ackPayload + QByteArray(1, '\0')).has_value());
+
+    TInstanceMessage ending;
+    ending.kind = TInstanceMessage::Ending;
+    const QByteArray endingPayload = PayloadOf(EncodeInstanceFrame(ending));
+    EXPECT_EQ(endingPayload, QByteArray("\x04", 1));
+    const auto decodedEnding = DecodeInstancePayload(endingPayload);
+    ASSERT_TRUE(decodedEnding.has_value());
+    EXPECT_EQ(decodedEnding->kind, TInstanceMessage::Ending);
 }
 
 TEST(InstanceMessages, MalformedPayloadsAreRefused)

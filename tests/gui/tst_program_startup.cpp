@@ -129,6 +129,27 @@ int SignalNamed(const QString& name)
     return SIGTERM;
 }
 
+// Whether every thread of a process has stopped: a signal only asks for the stop,
+// which each thread makes when it next runs, so on a loaded machine it comes a while
+// later, and meanwhile the copy's socket thread could still answer.
+bool ProcessStopped(pid_t pid)
+{
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const QStringList threads = QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (threads.isEmpty())
+        return false;
+    for (const QString& thread : threads) {
+        QFile stat(tasks + QLatin1Char('/') + thread + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype nameEnd = line.lastIndexOf(')');
+        if (nameEnd < 0 || line.size() <= nameEnd + 2 || line.at(nameEnd + 2) != 'T')
+            return false;
+    }
+    return true;
+}
+
 // Puts a FIFO or a link to /dev/zero at path: an ordinary reader would wait on the
 // first for good and never finish the second.
 bool MakeSpecialFile(const QString& path, const QString& kind)
@@ -207,6 +228,7 @@ private slots:
         QVERIFY(run.StartUntilLogged(first));
         const auto firstPid = static_cast<pid_t>(first.processId());
         ::kill(firstPid, SIGSTOP);
+        QTRY_VERIFY_WITH_TIMEOUT(ProcessStopped(firstPid), 30000);
 
         QProcess second;
         run.Start(second, ProgramRun::ProgramPath(), QProcess::SeparateChannels);

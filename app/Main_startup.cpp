@@ -15,6 +15,7 @@
 
 #include "CloseRequest.h"
 #include "KvConfigDir.h"
+#include "KvSupervisingParent.h"
 #include "Main_clientsave.h"
 #include "Kvutils_win_mini.h"
 #include "Main_scripting.h"
@@ -362,6 +363,8 @@ void TMainForm::HandleCloseRequest(int message, qint64 wParam, qint64 lParam)
 void TMainForm::HandleSessionEnding()
 {
     SessionEndingFlag = true;
+    // Nobody waits at the session's end: from here the supervising parent watches it.
+    TellSupervisingParentTheEndBegins();
     close();
     // A modal dialog still open would keep its own event loop running; the session
     // is over, so every loop ends once the window agreed to close.

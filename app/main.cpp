@@ -8,8 +8,7 @@
 #include "DeferredIconStyle.h"
 #include "FirstExposure.h"
 #include "KvDescendantProcesses.h"
-#include "KvNoNewProcesses.h"
-#include "KvOrphanReaper.h"
+#include "KvSupervisingParent.h"
 #include "MainFormUnit.h"
 #include "MorvantaApplication.h"
 #include "OneInstance.h"
@@ -42,25 +41,28 @@ int SayTheRunningCopyDoesNotAnswer(const TOneInstance& oneInstance)
 // it: a script run in the embedded interpreter starts its children from the program
 // itself, where no process group is ended for it, and a script may start a process in
 // a session of its own. Before any thread exists: every process started from now on
-// inherits the mark.
+// inherits the mark, and the program runs below the parent that ends them all once
+// the program has ended.
 void KeepScriptProcessesBelowTheProgram()
 {
     MarkDescendantProcesses();
-    AdoptOrphanedDescendants();
+    TSupervisionLimits limits;
+    limits.descendantsGraceMilliseconds = ProgramEnd::DescendantsGraceMilliseconds;
+    RunBelowSupervisingParent(limits);
 }
 
-// Once the windows and the preview's web engine are gone. A thread that did not end in
-// time may still start processes: from here on none of its threads can, so the sweep
-// leaves nothing behind, and the process exits right after it.
-void EndWhatTheScriptsLeftRunning()
+// However the loop ended, the end has begun: a later start must not be told this copy
+// took its parameters, and the supervising parent watches the rest of the end.
+void BeginTheEnd(TOneInstance& oneInstance)
 {
-    ForbidNewProcesses();
-    EndDescendantProcesses(ProgramEnd::DescendantsGraceMilliseconds, ProgramEnd::DescendantsSweepMilliseconds);
+    oneInstance.StopTakingMessages();
+    TellSupervisingParentTheEndBegins();
 }
 
-// The program has ended its work: its log has its end banner and what its scripts
-// left running is gone. A worker thread that did not end in time may still be using
-// static objects, so the process then ends without destroying them.
+// The program has ended its work: its log has its end banner; what its scripts left
+// running is the supervising parent's to end. A worker thread that did not end in
+// time may still be using static objects, so the process then ends without
+// destroying them.
 int EndProcess(int exitCode)
 {
     if (ProgramEnd::AnyThreadLeftBehind()) {
@@ -106,14 +108,12 @@ int RunProgram(int argc, char* argv[])
             form->show();
             QApplication::exec();
         }
-        // However the loop ended, the end has begun: a later start must not be told
-        // this copy took its parameters.
-        oneInstance.StopTakingMessages();
+        BeginTheEnd(oneInstance);
     } catch (const std::exception& error) {
-        oneInstance.StopTakingMessages();
+        BeginTheEnd(oneInstance);
         app.ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
-        oneInstance.StopTakingMessages();
+        BeginTheEnd(oneInstance);
         app.ShowException(QString());
     }
     return 0;
@@ -123,23 +123,17 @@ int RunProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    // Before any thread exists: the allocator's settings, and what every process the
-    // program starts inherits.
+    // Before any thread exists: the supervising parent, the allocator's settings, and
+    // what every process the program starts inherits.
+    KeepScriptProcessesBelowTheProgram();
     KeepFreedMemoryForReuse();
     TScriptRunner::PrepareChildEnvironment();
-    KeepScriptProcessesBelowTheProgram();
     int exitCode = 0;
     {
-        // Caught from here until what the scripts left running has ended: a second
-        // signal during the end never skips the sweep.
+        // Caught from here until the program's end: a second signal during the end
+        // never cuts it short.
         const TTerminationSignals terminationSignals;
-        {
-            // The adopted ones are reaped as they end, not left as zombies until the
-            // end; the reaper stops before the sweep lists what is left.
-            const TOrphanReaper orphanReaper;
-            exitCode = RunProgram(argc, argv);
-        }
-        EndWhatTheScriptsLeftRunning();
+        exitCode = RunProgram(argc, argv);
     }
     return EndProcess(exitCode);
 }

@@ -1,7 +1,5 @@
 #include "KvChildReaper.h"
 
-#include "KvOwnChildren.h"
-
 #include <cerrno>
 #include <sys/wait.h>
 #include <system_error>
@@ -16,7 +14,6 @@ void ReapChildInBackground(pid_t child)
             int status = 0;
             while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
             }
-            ForgetOwnChild(child);
         }).detach();
     } catch (const std::system_error&) {
         // Without a thread the child stays unreaped; nothing else is lost.

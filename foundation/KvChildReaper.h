@@ -6,6 +6,5 @@
 
 #include <sys/types.h>
 
-// Waits for the child on a thread of its own, then takes it off the list of the
-// program's own children (KvOwnChildren.h); the caller does not wait.
+// Waits for the child on a thread of its own; the caller does not wait.
 void ReapChildInBackground(pid_t child);

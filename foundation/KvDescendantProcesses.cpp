@@ -28,7 +28,9 @@ namespace {
 
 // What SIGKILL is given to take effect: it ends a process at once unless the process
 // waits in the kernel (a stuck file system), which no wait here would mend.
-constexpr int KillWaitMilliseconds = 250;
+constexpr int KillWaitMilliseconds = 1000;
+// How long the freeze's listings go on at most.
+constexpr int FreezeLimitMilliseconds = 2000;
 
 // "NAME=token" as this process set it; empty while unmarked. Written once before any
 // thread exists, read afterwards.
@@ -222,7 +224,8 @@ void WaitForEnds(const std::vector<SignalledProcess>& processes, int millisecond
 
 // The signalled processes that have ended and are this process's children leave the
 // process table; the descriptors are closed. A descriptor names its process only, so
-// no later process with the same number is reaped.
+// no later process with the same number is reaped. A killed process whose parent was
+// killed too has been handed to this process by then, as its nearest subreaper.
 void ReapAndClose(const std::vector<SignalledProcess>& processes)
 {
     for (const SignalledProcess& process : processes) {
@@ -230,6 +233,35 @@ void ReapAndClose(const std::vector<SignalledProcess>& processes)
         ::waitid(P_PIDFD, static_cast<id_t>(process.pidFd), &info, WEXITED | WNOHANG);
         ::close(process.pidFd);
     }
+}
+
+// Stops every descendant with SIGSTOP, listing again until a listing finds none that
+// was not stopped yet. A stopped process starts nothing, and a fork that a SIGSTOP
+// meets is not completed, so the last listing holds every descendant there is. The
+// bound only matters when the system keeps starting processes below this one that
+// never stop.
+std::vector<SignalledProcess> FreezeDescendants(std::set<ProcessIdentity> skip)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FreezeLimitMilliseconds);
+    std::vector<SignalledProcess> stopped;
+    for (;;) {
+        const std::vector<SignalledProcess> found = SignalDescendants(SIGSTOP, skip);
+        if (found.empty())
+            break;
+        for (const SignalledProcess& process : found) {
+            skip.insert(process.identity);
+            stopped.push_back(process);
+        }
+        if (RemainingMilliseconds(deadline) <= 0)
+            break;
+    }
+    return stopped;
+}
+
+void KillAll(const std::vector<SignalledProcess>& processes)
+{
+    for (const SignalledProcess& process : processes)
+        ::syscall(SYS_pidfd_send_signal, process.pidFd, SIGKILL, nullptr, 0);
 }
 
 } // namespace
@@ -280,32 +312,24 @@ std::vector<pid_t> DescendantsToEnd()
     return pids;
 }
 
-int EndDescendantProcesses(int graceMilliseconds, int sweepMilliseconds)
+int EndDescendantProcesses(int graceMilliseconds)
 {
-    const std::vector<SignalledProcess> asked = SignalDescendants(SIGTERM);
+    std::vector<SignalledProcess> asked;
+    if (graceMilliseconds > 0) {
+        asked = SignalDescendants(SIGTERM);
+        WaitForEnds(asked, graceMilliseconds);
+    }
+    // Whatever outlived the request goes now. A descendant not yet ended may start
+    // more meanwhile: freezing them first leaves none that can.
     std::set<ProcessIdentity> signalled;
     for (const SignalledProcess& process : asked)
         signalled.insert(process.identity);
-    if (!asked.empty())
-        WaitForEnds(asked, graceMilliseconds);
-    // Whatever outlived the request goes now. A thread of this process, or a descendant
-    // not yet ended, may start more processes meanwhile: each listing ends what is new
-    // since the last one, until one finds nothing new.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(sweepMilliseconds);
-    std::set<ProcessIdentity> killed;
-    for (;;) {
-        const std::vector<SignalledProcess> found = SignalDescendants(SIGKILL, killed);
-        if (found.empty())
-            break;
-        for (const SignalledProcess& process : found) {
-            killed.insert(process.identity);
-            signalled.insert(process.identity);
-        }
-        WaitForEnds(found, std::min(KillWaitMilliseconds, RemainingMilliseconds(deadline)));
-        ReapAndClose(found);
-        if (RemainingMilliseconds(deadline) <= 0)
-            break;
-    }
+    const std::vector<SignalledProcess> stopped = FreezeDescendants({});
+    for (const SignalledProcess& process : stopped)
+        signalled.insert(process.identity);
+    KillAll(stopped);
+    WaitForEnds(stopped, KillWaitMilliseconds);
+    ReapAndClose(stopped);
     ReapAndClose(asked);
     return static_cast<int>(signalled.size());
 }

@@ -7,10 +7,11 @@
 // otherwise be taken over by init and found by nobody; and a script may start a
 // process in a session of its own (setsid) that no group or session reaches.
 //
-// So the program keeps its orphaned descendants (they become its children, not
-// init's), and marks its own environment with a token of this start, which every
-// process it starts inherits, and their children after them. When it ends, it ends
-// every process below it that shares its session or carries the mark. Programs it
+// So the program's supervising parent (KvSupervisingParent.h) keeps the orphaned
+// descendants (they become its children, not init's), and the program marks its
+// environment with a token of this start, which every process it starts inherits, and
+// their children after them. When the program has ended, the parent ends every
+// process below it that shares its session or carries the mark. Programs the program
 // opens for the user on purpose (documents and links through xdg-open, the updater)
 // start in sessions of their own with an environment without the mark, and are left
 // alone.
@@ -41,14 +42,11 @@ std::vector<char*> EnvironmentWithoutMark();
 // children first.
 std::vector<pid_t> DescendantsToEnd();
 
-// How long the SIGKILL listings go on at most when a caller gives no time.
-inline constexpr int DefaultSweepMilliseconds = 400;
-
-// Ends every process DescendantsToEnd names: SIGTERM, then SIGKILL for those still
-// there after graceMilliseconds. A process started meanwhile (by a thread of this
-// process that is still running, or by a descendant not yet ended) is found by the
-// next listing: the listings go on, each giving SIGKILL to what is new since the last,
-// until one finds nothing new or sweepMilliseconds have passed since the first
-// SIGKILL. Reaps the ones that are its children. Returns how many processes it
-// signalled.
-int EndDescendantProcesses(int graceMilliseconds, int sweepMilliseconds = DefaultSweepMilliseconds);
+// Ends every process DescendantsToEnd names: SIGTERM, then, for those still there
+// after graceMilliseconds (or at once when it is 0), a freeze: each gets SIGSTOP, so
+// none can start another, and the listings go on until one finds nothing that is not
+// stopped yet. Then every one of them gets SIGKILL. A process that ignores SIGTERM and
+// starts others as fast as it can is stopped with all it started. Reaps the ones that
+// are (or, as their parents end, become) this process's children. Returns how many
+// processes it signalled.
+int EndDescendantProcesses(int graceMilliseconds);

@@ -2,7 +2,6 @@
 
 #include "KvChildReaper.h"
 #include "KvDescendantProcesses.h"
-#include "KvOwnChildren.h"
 #include "KvProcessDescriptor.h"
 
 #include <cerrno>
@@ -66,14 +65,7 @@ pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
 
     pid_t child = -1;
     const std::vector<char*> environment = EnvironmentWithoutMark();
-    int failed = 0;
-    {
-        // Listed as the opening's own before the reaper of orphans can see it end.
-        TOwnChildStart start;
-        failed = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
-        if (failed == 0)
-            start.Add(child);
-    }
+    const int failed = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
@@ -124,7 +116,6 @@ bool TShellOpening::Collect()
     }
     if (ended != m_pid)
         return false;
-    ForgetOwnChild(m_pid);
     m_collected = true;
     m_status = status;
     if (m_outputFd >= 0) {

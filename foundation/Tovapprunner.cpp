@@ -3,7 +3,6 @@
 #include "Tovapprunner.h"
 
 #include "KvChildReaper.h"
-#include "KvOwnChildren.h"
 #include "KvProcessDescriptor.h"
 #include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
@@ -379,15 +378,8 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = 0;
-    int result = 0;
-    {
-        // Listed as this engine's before the reaper of orphans can see it end.
-        TOwnChildStart start;
-        result = posix_spawn(&pid, plan.programPath.c_str(), &actions, &attributes, argv.data(),
-                             plan.ownEnvironment ? plan.environment.data() : environ);
-        if (result == 0)
-            start.Add(pid);
-    }
+    const int result = posix_spawn(&pid, plan.programPath.c_str(), &actions, &attributes, argv.data(),
+                                   plan.ownEnvironment ? plan.environment.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
@@ -620,7 +612,6 @@ void TovAppRunner::CollectExitCode(bool waitForIt)
         result = waitpid(pid, &status, waitForIt ? 0 : WNOHANG);
     } while (result < 0 && errno == EINTR);
     if (result == pid) {
-        ForgetOwnChild(pid);
         m_exitCode = ExitCodeFromStatus(status);
     } else if (result == 0) {
         // Left running (detached, or only asked to close): reaped at the next start,
@@ -629,7 +620,6 @@ void TovAppRunner::CollectExitCode(bool waitForIt)
         m_detachedPid = pid;
     } else {
         const int error = errno;
-        ForgetOwnChild(pid);
         m_exitCode = ExitCodePlaceholder;
         AddRunnerError(kExitCodeError);
         AddSystemError(error);
@@ -639,7 +629,6 @@ void TovAppRunner::CollectExitCode(bool waitForIt)
 void TovAppRunner::ReapDetachedChild()
 {
     if (m_detachedPid > 0 && waitpid(m_detachedPid, nullptr, WNOHANG) != 0) {
-        ForgetOwnChild(m_detachedPid);
         m_detachedPid = 0;
     }
 }

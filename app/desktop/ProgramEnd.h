@@ -15,11 +15,9 @@ constexpr int ScriptStopMilliseconds = 400;
 constexpr int InterpreterStopMilliseconds = 300;
 // The update checks' threads, all together.
 constexpr int UpdateChecksMilliseconds = 200;
-// What the scripts left running, from SIGTERM to SIGKILL.
+// What the scripts left running, from SIGTERM until the supervising parent freezes
+// and kills what is left, once the program has ended.
 constexpr int DescendantsGraceMilliseconds = 300;
-// From the first SIGKILL of what the scripts left running until a listing of them
-// finds nothing new: a thread left running, or a descendant, may start more meanwhile.
-constexpr int DescendantsSweepMilliseconds = 400;
 
 // A worker thread that did not end in time runs on. The process then ends without the
 // destructors of static objects, which such a thread may still be using.

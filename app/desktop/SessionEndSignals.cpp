@@ -30,7 +30,6 @@ void TSessionEndSignals::ReadPipe()
 {
     char byte = 0;
     while (::read(TTerminationSignals::EventLoopDescriptor(), &byte, 1) == 1) {
-        TTerminationSignals::NoteSignalTaken();
         emit SessionEnding(static_cast<unsigned char>(byte));
     }
 }

@@ -5,8 +5,8 @@
 // and writes each one's number into a pipe; a socket notifier here turns it into a Qt
 // signal on the window thread, where the program saves and closes as usual.
 //
-// The notifier answers only while an event loop runs; what happens to a signal that
-// waits longer is TTerminationSignals' concern.
+// The notifier answers only while an event loop runs; a window thread that never
+// takes the signal is ended by the supervising parent (KvSupervisingParent.h).
 
 #include <memory>
 

@@ -18,7 +18,6 @@
 
 #include "ChildProgram.h"
 #include "KvDescendantProcesses.h"
-#include "KvNoNewProcesses.h"
 
 extern char** environ;
 
@@ -174,86 +173,4 @@ TEST(DescendantProcesses, ThoseWithTheMarkEndWhateverTheirSession)
         KillLeftover(pid);
         ::waitpid(pid, nullptr, 0);
     }
-}
-
-namespace {
-
-// The processes whose environment holds entry, found by walking /proc.
-std::vector<pid_t> ProcessesCarrying(const std::string& entry)
-{
-    std::vector<pid_t> found;
-    DIR* folder = ::opendir("/proc");
-    while (folder != nullptr) {
-        const dirent* item = ::readdir(folder);
-        if (item == nullptr)
-            break;
-        char* end = nullptr;
-        const long pid = std::strtol(item->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        std::ifstream environment("/proc/" + std::string(item->d_name) + "/environ", std::ios::binary);
-        for (std::string variable; std::getline(environment, variable, '\0');) {
-            if (variable == entry && !ProcessEnded(static_cast<pid_t>(pid))) {
-                found.push_back(static_cast<pid_t>(pid));
-                break;
-            }
-        }
-    }
-    if (folder != nullptr)
-        ::closedir(folder);
-    return found;
-}
-
-// The program's end in a child process: a thread left running starts processes
-// without a pause, and a descendant that ignores SIGTERM starts more of its own; the
-// end is slow to exit after its sweep. Returns the child's exit status.
-int EndAProgramWhoseThreadKeepsStartingProcesses(const std::string& token)
-{
-    const pid_t program = ::fork();
-    if (program != 0) {
-        int status = -1;
-        ::waitpid(program, &status, 0);
-        return status;
-    }
-    ::setenv("MV_SWEEP_TOKEN", token.c_str(), 1);
-    AdoptOrphanedDescendants();
-    std::atomic<int> started{0};
-    std::thread leftRunning([&started] {
-        for (int i = 0; i < 3000; ++i) {
-            const char* argv[] = {"sleep", "1000", nullptr};
-            pid_t pid = -1;
-            if (posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
-                started.fetch_add(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
-    leftRunning.detach();
-    std::string line;
-    StartShell("trap '' TERM; echo started; while :; do sleep 1000 & done", line);
-    while (started.load() < 20)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ForbidNewProcesses();
-    EndDescendantProcesses(100, 400);
-    // The rest of the end: the thread has all this time to start more.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::_exit(0);
-}
-
-} // namespace
-
-// What a thread left running starts after the sweep's last listing would outlive the
-// program; from the sweep on it can start nothing, and what a descendant starts
-// meanwhile is found by a later listing.
-TEST(DescendantProcesses, NothingStartedDuringTheEndOutlivesIt)
-{
-    const std::string token = "sweep-" + std::to_string(::getpid());
-    const std::string entry = "MV_SWEEP_TOKEN=" + token;
-    const int status = EndAProgramWhoseThreadKeepsStartingProcesses(token);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::vector<pid_t> left;
-    // A process killed at the very end may take a moment to be gone on a loaded machine.
-    WaitUntil([&] { return (left = ProcessesCarrying(entry)).empty(); }, std::chrono::seconds(30));
-    EXPECT_TRUE(left.empty()) << left.size() << " processes outlived the end";
-    for (const pid_t pid : left)
-        KillLeftover(pid);
 }

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -150,6 +153,17 @@ bool ProcessStopped(pid_t pid)
     return true;
 }
 
+// The program itself: the one child of the supervising parent that the test started.
+pid_t ProgramBelow(const QProcess& parent)
+{
+    const auto pid = static_cast<pid_t>(parent.processId());
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> pids = children.readAll().trimmed().split(' ');
+    return pids.size() == 1 ? static_cast<pid_t>(pids.front().toInt()) : -1;
+}
+
 // Puts a FIFO or a link to /dev/zero at path: an ordinary reader would wait on the
 // first for good and never finish the second.
 bool MakeSpecialFile(const QString& path, const QString& kind)
@@ -226,7 +240,8 @@ private slots:
         // wake up, take the hand-over and close.
         first.setChildProcessModifier([] { ::setpgid(0, 0); });
         QVERIFY(run.StartUntilLogged(first));
-        const auto firstPid = static_cast<pid_t>(first.processId());
+        const pid_t firstPid = ProgramBelow(first);
+        QVERIFY(firstPid > 0);
         ::kill(firstPid, SIGSTOP);
         QTRY_VERIFY_WITH_TIMEOUT(ProcessStopped(firstPid), 30000);
 
@@ -245,7 +260,7 @@ private slots:
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 1);
 
-        ::kill(firstPid, SIGINT);
+        ::kill(static_cast<pid_t>(first.processId()), SIGINT);
         QVERIFY(first.waitForFinished(30000));
         QCOMPARE(first.exitStatus(), QProcess::NormalExit);
         QCOMPARE(first.exitCode(), 0);
@@ -634,6 +649,73 @@ private slots:
         QCOMPARE(morvanta.exitCode(), 0);
         QVERIFY2(WaitForProcessEnd(child), "the script's process outlived the program");
         QVERIFY(run.Log().contains(QStringLiteral("::: [ Program ends on ")));
+    }
+
+    // A script in the embedded interpreter starts children on threads that end before
+    // the children do (a thread pool), and waits for them afterwards: each reports its
+    // own exit code. Here the embedder module does it as the interpreter starts.
+    void childrenOfEndedScriptThreadsKeepTheirStatus()
+    {
+        TempFolder folder;
+        const QString statusFile = QString::fromStdString(folder.file("statuses"));
+        const QString program = MakeProgramFolder(
+            folder, "\nimport concurrent.futures as _futures, subprocess as _subprocess, threading as _threading\n"
+                    "def _mv_statuses():\n"
+                    "    with _futures.ThreadPoolExecutor(max_workers=4) as pool:\n"
+                    "        children = list(pool.map(lambda _: _subprocess.Popen(['sh', '-c', 'sleep 1; exit 4']),\n"
+                    "                                 range(20)))\n"
+                    "    codes = ' '.join(str(child.wait()) for child in children)\n"
+                    "    with open(os.environ['MV_TEST_STATUS_FILE'] + '.part', 'w') as target:\n"
+                    "        target.write(codes)\n"
+                    "    os.rename(os.environ['MV_TEST_STATUS_FILE'] + '.part', os.environ['MV_TEST_STATUS_FILE'])\n"
+                    "_threading.Thread(target=_mv_statuses, daemon=True).start()\n");
+        QVERIFY(!program.isEmpty());
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_STATUS_FILE"), statusFile);
+        QProcess morvanta;
+        run.Start(morvanta, program);
+        QVERIFY(morvanta.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(statusFile), 60000);
+        QFile statuses(statusFile);
+        QVERIFY(statuses.open(QIODevice::ReadOnly));
+        QCOMPARE(statuses.readAll(), QByteArray("4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4"));
+        QVERIFY(TOneInstance::SendCloseRequest(run.SocketPath(), 1024, 98, 99));
+        QVERIFY(morvanta.waitForFinished(30000));
+        QCOMPARE(morvanta.exitCode(), 0);
+    }
+
+    // Shells a script left behind ignore SIGTERM and start background processes
+    // without a pause, half of them in sessions of their own: nothing of them outlives
+    // the program, and the program's own status is its parent's.
+    void forkingShellsThatIgnoreTheEndDoNotOutliveIt()
+    {
+        TempFolder folder;
+        const QString busy = QString::fromStdString(folder.file("busy"));
+        const QString program = MakeProgramFolder(
+            folder, "\nimport subprocess as _subprocess\n"
+                    "for _i in range(6):\n"
+                    "    _subprocess.Popen(([] if _i % 2 else ['setsid']) +\n"
+                    "                      ['sh', '-c', \"trap '' TERM; while :; do sleep 1003 & done\"],\n"
+                    "                      stdout=_subprocess.DEVNULL, stderr=_subprocess.DEVNULL)\n"
+                    "open(os.environ['MV_TEST_BUSY_FILE'], 'w').close()\n");
+        QVERIFY(!program.isEmpty());
+        const QString token = QStringLiteral("forking-%1").arg(::getpid());
+        ProgramRun run;
+        run.SetVariable(QStringLiteral("MV_TEST_BUSY_FILE"), busy);
+        run.SetVariable(QStringLiteral("MV_TEST_TOKEN"), token);
+        QProcess morvanta;
+        QVERIFY(run.StartUntilReady(morvanta, program));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(busy), 30000);
+        ::kill(static_cast<pid_t>(morvanta.processId()), SIGTERM);
+        QVERIFY(morvanta.waitForFinished(30000));
+        QCOMPARE(morvanta.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(morvanta.exitCode(), 0);
+        std::vector<pid_t> left;
+        const bool none = QTest::qWaitFor(
+            [&] { return (left = ProcessesCarrying("MV_TEST_TOKEN=" + token.toStdString())).empty(); }, 30000);
+        for (const pid_t pid : left)
+            KillLeftover(pid);
+        QVERIFY2(none, qPrintable(QStringLiteral("%1 processes outlived the program").arg(left.size())));
     }
 
     // What the user typed is kept by the close and read at the next start, whole.

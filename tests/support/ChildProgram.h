@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <signal.h>
+#include <cstdlib>
 #include <sys/types.h>
 
 inline const char* ChildProgramPath()
@@ -74,4 +76,30 @@ inline void KillLeftover(pid_t pid)
 {
     if (pid > 0)
         kill(pid, SIGKILL);
+}
+
+// The live processes whose environment holds entry, found by walking /proc.
+inline std::vector<pid_t> ProcessesCarrying(const std::string& entry)
+{
+    std::vector<pid_t> found;
+    DIR* folder = ::opendir("/proc");
+    while (folder != nullptr) {
+        const dirent* item = ::readdir(folder);
+        if (item == nullptr)
+            break;
+        char* end = nullptr;
+        const long pid = std::strtol(item->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        std::ifstream environment("/proc/" + std::string(item->d_name) + "/environ", std::ios::binary);
+        for (std::string variable; std::getline(environment, variable, '\0');) {
+            if (variable == entry && !ProcessEnded(static_cast<pid_t>(pid))) {
+                found.push_back(static_cast<pid_t>(pid));
+                break;
+            }
+        }
+    }
+    if (folder != nullptr)
+        ::closedir(folder);
+    return found;
 }

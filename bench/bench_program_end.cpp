@@ -16,12 +16,17 @@
 //   update check held     the start-up update check waits in a download that no abort
 //                         reaches (the test suites' held network module; only when
 //                         the tests are built)
+//   forking loop          the embedder module left six shells that ignore SIGTERM and
+//                         start background sleeps without a pause, three of them in
+//                         sessions of their own
 //
+// "left" counts what the scenario started and was still alive 2 s after the exit.
+// Busy loops beside (the second argument) load the machine as a CI machine is.
 // A close during a run needs the window driven (a click on Run, by hand or with xdotool
 // under a virtual screen): nothing outside the window starts a run, so it is not
 // measured here.
 //
-//   bench_program_end [rounds]
+//   bench_program_end [rounds] [busy loops]
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +40,10 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -44,6 +52,8 @@
 
 #include "BenchSupport.h"
 #include "OneInstance.h"
+
+extern char** environ;
 
 namespace {
 
@@ -119,6 +129,7 @@ QProcessEnvironment StartEnvironment(const std::string& home, const std::string&
                        root + QStringLiteral("Documents/Corvandel/Morvanta/OperationsLog.txt"));
     environment.insert(QStringLiteral("MV_HELD_DOWNLOAD_ENTERED"), QString::fromStdString(busyFile));
     environment.insert(QStringLiteral("MORVANTA_UPDATE_INFO_FOLDER"), QString::fromStdString(updateInfoFolder));
+    environment.insert(QStringLiteral("MV_BENCH_TOKEN"), QString::fromStdString(home));
     return environment;
 }
 
@@ -146,6 +157,53 @@ bool WaitFor(Condition condition, std::chrono::seconds limit)
 struct TEndResult {
     double milliseconds = -1; // -1: it did not start or did not end
     bool banner = false;
+    int left = 0;
+};
+
+// The live processes whose environment holds entry.
+int ProcessesCarrying(const std::string& entry)
+{
+    int count = 0;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string status = ReadFile(process.path().string() + "/stat");
+        const size_t close = status.rfind(')');
+        if (close == std::string::npos || close + 2 >= status.size() || status[close + 2] == 'Z')
+            continue;
+        const std::string environment = ReadFile(process.path().string() + "/environ");
+        if (("\0" + environment).find(std::string("\0", 1) + entry + std::string("\0", 1)) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+// Busy loops at the bench's own priority, ended with the bench.
+class TBusyLoops
+{
+public:
+    explicit TBusyLoops(int count)
+    {
+        const char* argv[] = {"/bin/sh", "-c", "while :; do :; done", nullptr};
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) == 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~TBusyLoops()
+    {
+        for (const pid_t pid : m_pids) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    TBusyLoops(const TBusyLoops&) = delete;
+    TBusyLoops& operator=(const TBusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
 };
 
 TEndResult EndOnce(const TScenario& scenario, const TEnding& ending)
@@ -189,6 +247,9 @@ TEndResult EndOnce(const TScenario& scenario, const TEnding& ending)
         return result;
     result.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     result.banner = ReadFile(log).find("::: [ Program ends on ") != std::string::npos;
+    const std::string token = "MV_BENCH_TOKEN=" + home.path();
+    WaitFor([&] { return ProcessesCarrying(token) == 0; }, std::chrono::seconds(2));
+    result.left = ProcessesCarrying(token);
     return result;
 }
 
@@ -226,6 +287,14 @@ std::vector<TScenario> Scenarios()
          "    return _mv_communicate(command, argument)\n",
          false},
     };
+    scenarios.push_back({"forking loop", "TabSheetInput",
+                         "\nimport subprocess as _subprocess\n"
+                         "for _i in range(6):\n"
+                         "    _subprocess.Popen(([] if _i % 2 else ['setsid']) +\n"
+                         "                      ['sh', '-c', \"trap '' TERM; while :; do sleep 1003 & done\"],\n"
+                         "                      stdout=_subprocess.DEVNULL, stderr=_subprocess.DEVNULL)\n"
+                         "open(os.environ['MV_BENCH_BUSY_FILE'], 'w').close()\n",
+                         false});
 #ifdef MV_BENCH_HELD_NETWORK_MODULE
     scenarios.push_back({"update check held", "TabSheetInput", "", true});
 #endif
@@ -238,14 +307,17 @@ int main(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const TBusyLoops busyLoops(argc > 2 ? std::max(0, std::atoi(argv[2])) : 0);
     const TEnding endings[] = {{"SIGTERM", true}, {"close request", false}};
-    std::printf("%-20s %-14s %10s %10s  %s\n", "busy with", "ended by", "best ms", "worst ms", "end banner");
+    std::printf("%-20s %-14s %10s %10s %6s  %s\n", "busy with", "ended by", "best ms", "worst ms", "left",
+                "end banner");
     for (const TScenario& scenario : Scenarios()) {
         for (const TEnding& ending : endings) {
             double best = 1e300;
             double worst = 0;
             int banners = 0;
             int failed = 0;
+            int left = 0;
             for (int round = 0; round < rounds; ++round) {
                 const TEndResult result = EndOnce(scenario, ending);
                 if (result.milliseconds < 0) {
@@ -255,12 +327,14 @@ int main(int argc, char* argv[])
                 best = std::min(best, result.milliseconds);
                 worst = std::max(worst, result.milliseconds);
                 banners += result.banner ? 1 : 0;
+                left = std::max(left, result.left);
             }
             if (failed == rounds)
-                std::printf("%-20s %-14s %10s %10s  did not start or end\n", scenario.name, ending.name, "-", "-");
+                std::printf("%-20s %-14s %10s %10s %6s  did not start or end\n", scenario.name, ending.name, "-", "-",
+                            "-");
             else
-                std::printf("%-20s %-14s %10.0f %10.0f  %d of %d%s\n", scenario.name, ending.name, best, worst, banners,
-                            rounds - failed, failed > 0 ? " (some did not start or end)" : "");
+                std::printf("%-20s %-14s %10.0f %10.0f %6d  %d of %d%s\n", scenario.name, ending.name, best, worst, left,
+                            banners, rounds - failed, failed > 0 ? " (some did not start or end)" : "");
             std::fflush(stdout);
         }
     }

@@ -4,10 +4,12 @@
 // answers after the window is shown: the time until it takes its first event, and its
 // longest stall in the first five seconds. The program starts on
 // the input page and on the preview page, beside a bare window and a bare web-view
-// window of the same Qt. Every start gets a home of its own and the offscreen
-// platform.
+// window of the same Qt, and, when one is named, an earlier build of the program on
+// the input page, in turn with the others. Every start gets a home of its own and the
+// offscreen platform. The first process of the program is its supervising parent; its
+// own (private) memory is shown apart.
 //
-//   bench_startup [rounds] [settle-milliseconds]
+//   bench_startup [rounds] [settle-milliseconds] [earlier build's program file]
 
 #include <algorithm>
 #include <cerrno>
@@ -55,6 +57,7 @@ struct TStartResult
     int processes = 0;
     double answeredMilliseconds = 0; // from shown until the window's thread took an event
     double longestStallMilliseconds = 0;
+    double rootPrivateKilobytes = 0; // the first process's own memory, once settled
 };
 
 // ---- Memory of a process tree, from /proc ----
@@ -106,6 +109,19 @@ double ResidentKilobytes(pid_t pid)
             return std::atof(line.c_str() + 6);
     }
     return 0;
+}
+
+// Memory that no other process shares: what the process costs on its own.
+double PrivateKilobytes(pid_t pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    double kilobytes = 0;
+    while (std::getline(rollup, line)) {
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+            kilobytes += std::atof(line.c_str() + line.find(':') + 1);
+    }
+    return kilobytes;
 }
 
 double TreeMegabytes(pid_t root, int* processes = nullptr)
@@ -270,6 +286,7 @@ std::optional<TStartResult> StartOnce(const TSubject& subject, std::chrono::mill
         measured.shownMegabytes = TreeMegabytes(pid);
         std::this_thread::sleep_for(settle);
         measured.settledMegabytes = TreeMegabytes(pid, &measured.processes);
+        measured.rootPrivateKilobytes = PrivateKilobytes(pid);
         const auto answered = output.WaitForLine("window answered after ", std::chrono::seconds(60));
         const auto stall = output.WaitForLine("longest stall ", std::chrono::seconds(60));
         if (answered && stall) {
@@ -304,11 +321,12 @@ struct TSummary
     int processes = 0;
     double answeredMilliseconds = 0;
     double longestStallMilliseconds = 0;
+    double rootPrivateKilobytes = 0;
 };
 
 struct TSamples
 {
-    std::vector<double> times, shown, settled, answered, stalls;
+    std::vector<double> times, shown, settled, answered, stalls, rootPrivate;
     int processes = 0;
 };
 
@@ -322,6 +340,7 @@ TSummary Summarise(const TSubject& subject, const TSamples& samples)
     summary.settledMegabytes = Median(samples.settled);
     summary.processes = samples.processes;
     summary.answeredMilliseconds = Median(samples.answered);
+    summary.rootPrivateKilobytes = Median(samples.rootPrivate);
     // The worst start: a stall is what the user meets once.
     summary.longestStallMilliseconds =
         samples.stalls.empty() ? 0 : *std::max_element(samples.stalls.begin(), samples.stalls.end());
@@ -349,6 +368,7 @@ std::vector<TSummary> MeasureInTurn(const std::vector<TSubject>& subjects, int r
                 samples[index].processes = std::max(samples[index].processes, result->processes);
                 samples[index].answered.push_back(result->answeredMilliseconds);
                 samples[index].stalls.push_back(result->longestStallMilliseconds);
+                samples[index].rootPrivate.push_back(result->rootPrivateKilobytes);
             }
         }
     }
@@ -368,12 +388,13 @@ int main(int argc, char* argv[])
                 "start runs at least 5 s to watch its window's thread\n",
                 rounds, static_cast<long long>(settle.count()));
 
-    const std::vector<TSummary> summaries =
-        MeasureInTurn({{"bare Qt window", MV_BENCH_BARE_WINDOW, nullptr},
-                       {"bare web-view window", MV_BENCH_BARE_WEBVIEW, nullptr},
-                       {"Morvanta on the input page", MV_BENCH_PROGRAM, "TabSheetInput"},
-                       {"Morvanta on the preview page", MV_BENCH_PROGRAM, "TabSheetOutputView"}},
-                      rounds, settle);
+    std::vector<TSubject> subjects = {{"bare Qt window", MV_BENCH_BARE_WINDOW, nullptr},
+                                      {"bare web-view window", MV_BENCH_BARE_WEBVIEW, nullptr},
+                                      {"Morvanta on the input page", MV_BENCH_PROGRAM, "TabSheetInput"},
+                                      {"Morvanta on the preview page", MV_BENCH_PROGRAM, "TabSheetOutputView"}};
+    if (argc > 3)
+        subjects.push_back({"earlier build, input page", argv[3], "TabSheetInput"});
+    const std::vector<TSummary> summaries = MeasureInTurn(subjects, rounds, settle);
     const TSummary& bare = summaries[0];
     const TSummary& bareWeb = summaries[1];
     const TSummary& input = summaries[2];
@@ -385,6 +406,12 @@ int main(int argc, char* argv[])
         std::printf("preview page: %.2f x the bare web view's time (goal 1.2 at most)\n",
                     preview.milliseconds / bareWeb.milliseconds);
     }
+    std::printf("the input page's first process (the supervising parent): %.0f kB of its own memory\n",
+                input.rootPrivateKilobytes);
+    if (summaries.size() > 4 && summaries[4].milliseconds > 0)
+        std::printf("input page against the earlier build: %.2f x its time, %+.1f MB settled\n",
+                    input.milliseconds / summaries[4].milliseconds,
+                    input.settledMegabytes - summaries[4].settledMegabytes);
     std::printf("window answers after it is shown: input page %.1f ms, preview page %.1f ms, bare window %.1f ms, "
                 "bare web view %.1f ms (median)\n",
                 input.answeredMilliseconds, preview.answeredMilliseconds, bare.answeredMilliseconds,

@@ -23,6 +23,19 @@
 
 namespace {
 
+// What the log says of a stop that ran over its limit: a thread that a script left
+// running is named only when the last call saw one, and what later scripts do only
+// when there can be later scripts.
+std::string LeftBehindMessage(bool scriptThreadSeen, bool programEnding)
+{
+    std::string text = "The embedded Python interpreter did not stop in time";
+    text += scriptThreadSeen ? ": a thread that a script left running holds it." : ".";
+    if (!programEnding)
+        text += scriptThreadSeen ? " It stops once that thread ends; until then scripts run as separate python3 processes."
+                                 : " Until it has stopped, scripts run as separate python3 processes.";
+    return text;
+}
+
 // The linked library works only with the standard library of its own version. A
 // start that fails half way leaves the library unable to start again until the
 // program ends, so the probe asks for what the start itself loads from the home:
@@ -261,9 +274,7 @@ void TEmbeddedPython::LeaveInterpreterBehind()
     m_offByHold = true;
     if (m_programEnding)
         ProgramEnd::NoteThreadLeftBehind();
-    m_host.LogMessage("The embedded Python interpreter did not stop in time: a thread that a script left running "
-                      "holds it. It stops once that thread ends; until then scripts run as separate python3 "
-                      "processes.");
+    m_host.LogMessage(LeftBehindMessage(m_threadsLeftRunning > 0, m_programEnding));
 }
 
 bool TEmbeddedPython::LeftInterpreterStopped()
@@ -401,6 +412,7 @@ bool TEmbeddedPython::CallModule(TInterpreterHandles::Object* function, const st
         CallOnStartThread(function, first, second, result);
     else if (!CallOnCallThread(function, first, second, kind, result))
         return false;
+    m_threadsLeftRunning = result.threadsLeftRunning;
     const bool success = TakeCallResult(result, answer, reports);
     if (!OnStartThread() && m_stopAfterCall) {
         m_stopAfterCall = false;
@@ -545,8 +557,9 @@ void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
                                   false);
         m_host.SetStatus(EmbeddedReports::StillHeldByScript);
     } else {
-        ReportEmbeddedPythonError("The embedded Python interpreter did not answer \"" + call->first +
-                                      "\" in time: a thread that a script left running keeps it busy.",
+        ReportEmbeddedPythonError("The embedded Python interpreter did not answer \"" + call->first + "\" in time" +
+                                      (m_threadsLeftRunning > 0 ? ": a thread that a script left running keeps it busy."
+                                                                : "."),
                                   false);
         m_host.SetStatus(EmbeddedReports::HeldByThread);
     }

@@ -229,6 +229,7 @@ private:
     std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
     std::vector<std::shared_ptr<TWorkerWait>> m_startWaits; // the calling thread's waits for the start
     bool m_programEnding = false;            // no start follows the program's end
+    int m_threadsLeftRunning = 0;            // what the last call into the module left running
     // The interpreter went off because a call was given up on or its stop was left
     // behind, not because it was switched off: a reload starts it again.
     bool m_offByHold = false;

@@ -25,4 +25,5 @@ struct TModuleCallResult {
     bool raised = false;    // the function raised (its traceback is printed already)
     bool returnedText = false;
     std::string answer;     // what it returned, when a text
+    int threadsLeftRunning = 0; // threads a script started that still ran after the call
 };

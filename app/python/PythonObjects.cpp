@@ -96,6 +96,41 @@ void PrintPendingError()
         Python().PyErr_Print();
 }
 
+namespace {
+
+// What the threading module knows of: its threads that still run, but for the
+// interpreter's main thread and the foreign threads it only names (the bridge's own).
+// A module that was never imported started none. Called with the lock held.
+int ThreadsStartedThroughThreading()
+{
+    PyObject* modules = Python().PySys_GetObject("modules"); // borrowed
+    PyObject* threading = modules != nullptr ? Python().PyDict_GetItemString(modules, "threading") : nullptr;
+    if (threading == nullptr)
+        return 0;
+    PyObject* enumerate = Python().PyObject_GetAttrString(threading, "enumerate");
+    PyObject* mainThread = Python().PyObject_GetAttrString(threading, "main_thread");
+    PyObject* foreignType = Python().PyObject_GetAttrString(threading, "_DummyThread");
+    PyObject* threads = enumerate != nullptr ? Python().PyObject_CallObject(enumerate, nullptr) : nullptr;
+    PyObject* main = mainThread != nullptr ? Python().PyObject_CallObject(mainThread, nullptr) : nullptr;
+    int count = 0;
+    const Py_ssize_t size = threads != nullptr && foreignType != nullptr ? Python().PyList_Size(threads) : 0;
+    for (Py_ssize_t i = 0; i < size; ++i) {
+        PyObject* thread = Python().PyList_GetItem(threads, i); // borrowed
+        if (thread != nullptr && thread != main && Python().PyObject_IsInstance(thread, foreignType) == 0)
+            ++count;
+    }
+    if (Python().PyErr_Occurred() != nullptr)
+        Python().PyErr_Clear();
+    DecRef(main);
+    DecRef(threads);
+    DecRef(foreignType);
+    DecRef(mainThread);
+    DecRef(enumerate);
+    return count;
+}
+
+} // namespace
+
 void CallModuleFunction(PyObject* function, const std::string& first, const std::string& second,
                         TModuleCallResult& result, bool* returned)
 {
@@ -117,6 +152,7 @@ void CallModuleFunction(PyObject* function, const std::string& first, const std:
     if (answer != nullptr)
         result.returnedText = TakeText(answer, result.answer);
     PrintPendingError();
+    result.threadsLeftRunning = ThreadsStartedThroughThreading();
     DecRef(answer);
     DecRef(firstText);
     DecRef(secondText);

@@ -476,6 +476,27 @@ TEST(EmbeddedPython, AStopHeldByAScriptsThreadIsLeftAndAStartFollowsOnceItEnds)
     EXPECT_TRUE(python.RunEmbeddedScript(TestDataDir() + "scripts/echo_args.py", ScriptArguments(temp), output));
 }
 
+// A stop that runs over its limit at the program's end, with no thread of a script
+// running (here an exit handler is slow), says that it did not stop in time and no
+// more: no thread is named, and no later script will run.
+TEST(EmbeddedPython, AStopOverItsLimitAtTheEndSaysOnlyWhatHappened)
+{
+    RecordingEmbeddedHost host;
+    TEmbeddedPython python(host);
+    TempFolder temp;
+    temp.write("slow_exit.py", "import atexit, time\natexit.register(time.sleep, 1.5)\n");
+    std::string output;
+    ASSERT_TRUE(python.RunEmbeddedScript(temp.file("slow_exit.py"), ScriptArguments(temp), output));
+
+    python.SwitchOffForProgramEnd(300);
+    EXPECT_TRUE(host.Logged("The embedded Python interpreter did not stop in time."));
+    EXPECT_FALSE(host.Logged("a thread that a script left running"));
+    EXPECT_FALSE(host.Logged("python3 processes"));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (python.HeldByLeftInterpreter() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 // A thread that a script leaves behind and that, once the test lets it begin, keeps
 // the interpreter's lock inside one C call until the test releases it, as a long
 // regular expression or a huge sum would: a read from a pipe, called through

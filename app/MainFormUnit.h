@@ -245,6 +245,9 @@ public:
     void LogMessage(const QString& text);
     void ScanToolFiles();
     void FormCloseQuery(bool& canClose);
+    // The close's question about a modified project; true when the program ends. A
+    // start meanwhile waits for the answer.
+    bool AskSaveChangesBeforeTheEnd();
     void ExitItemClick();
     void RequestExit();
     void ShutDownScripting();

@@ -79,9 +79,11 @@ bool TMainForm::EnsurePythonReady()
     case PythonModeEmbedded:
         ready = PythonHomeFound();
         // While a script that ignored its abort, or a thread a script left running,
-        // holds the interpreter, the runner starts scripts as python3 children, so a
-        // run needs what mode 0 needs.
-        if (ready && (EmbeddedPython().HeldByStuckScript() || EmbeddedPython().HeldByLeftInterpreter()))
+        // holds the interpreter, or a run comes from an event during its stop (an
+        // Options change, a reload), the runner starts scripts as python3 children, so
+        // a run needs what mode 0 needs.
+        if (ready && (EmbeddedPython().HeldByStuckScript() || EmbeddedPython().HeldByLeftInterpreter() ||
+                      EmbeddedPython().Stopping()))
             ready = PythonExeFound();
         else if (ready && EmbeddedPython().StartPending())
             return WaitForInterpreterStart();

@@ -312,7 +312,7 @@ void TMainForm::FormCloseQuery(bool& canClose)
     // unasked and the program ends whatever that gave.
     if (SessionEndingFlag) {
         AskSaveChanges(false);
-    } else if (!AskSaveChanges(true)) {
+    } else if (!AskSaveChangesBeforeTheEnd()) {
         canClose = false;
         return;
     }
@@ -322,6 +322,18 @@ void TMainForm::FormCloseQuery(bool& canClose)
     SaveSettings();
     ShutDownScripting();
     canClose = true;
+}
+
+bool TMainForm::AskSaveChangesBeforeTheEnd()
+{
+    // While the user decides, a start is neither taken (the copy may end) nor told that
+    // this copy ends (it may not): it waits for the answer.
+    if (m_oneInstance)
+        m_oneInstance->HoldMessages();
+    const bool ending = AskSaveChanges(true);
+    if (!ending && m_oneInstance)
+        m_oneInstance->TakeMessagesAgain();
+    return ending;
 }
 
 void TMainForm::ExitItemClick()

@@ -112,7 +112,8 @@ std::optional<TInstanceMessage> DecodeInstancePayload(const QByteArray& payload)
         if (!in.ReadUInt32(number) || !in.ReadInt64(message.wParam) || !in.ReadInt64(message.lParam))
             return std::nullopt;
         message.message = static_cast<qint32>(number);
-    } else if (kind == TInstanceMessage::Acknowledgement || kind == TInstanceMessage::Ending) {
+    } else if (kind == TInstanceMessage::Acknowledgement || kind == TInstanceMessage::Ending ||
+               kind == TInstanceMessage::Waiting) {
         message.kind = static_cast<TInstanceMessage::Kind>(kind);
     } else {
         return std::nullopt;
@@ -127,6 +128,20 @@ TInstanceFrameReader::State TInstanceFrameReader::Append(const QByteArray& bytes
     if (m_state != State::NeedMore)
         return m_state;
     m_buffer += bytes;
+    return TakeFrame();
+}
+
+TInstanceFrameReader::State TInstanceFrameReader::NextFrame()
+{
+    if (m_state != State::Complete)
+        return m_state;
+    m_state = State::NeedMore;
+    m_payload.clear();
+    return TakeFrame();
+}
+
+TInstanceFrameReader::State TInstanceFrameReader::TakeFrame()
+{
     if (m_buffer.size() < LengthBytes)
         return m_state;
     quint32 length = 0;
@@ -136,6 +151,6 @@ TInstanceFrameReader::State TInstanceFrameReader::Append(const QByteArray& bytes
     if (m_buffer.size() < LengthBytes + static_cast<qsizetype>(length))
         return m_state;
     m_payload = m_buffer.mid(LengthBytes, static_cast<qsizetype>(length));
-    m_buffer.clear();
+    m_buffer.remove(0, LengthBytes + static_cast<qsizetype>(length));
     return m_state = State::Complete;
 }

@@ -1,10 +1,12 @@
 #include "OneInstance.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,6 +35,12 @@ constexpr int ReadChunkBytes = 16 * 1024;
 constexpr int AcceptRetryMs = 100;
 // How often a start that waits for an ending copy looks at the lock again.
 constexpr int LockRetryMs = 50;
+// How often a held message's sender hears that it is still held; well within the
+// sender's wait for an answer.
+constexpr int HeldAnswerIntervalMs = 1000;
+// What a byte on the wake pipe asks of the serving thread.
+constexpr char WakeToEnd = 1;
+constexpr char WakeToAnswerHeld = 2;
 
 QByteArray AnswerFrame(TInstanceMessage::Kind kind)
 {
@@ -46,7 +54,7 @@ QByteArray AnswerFrame(TInstanceMessage::Kind kind)
 // proves that the message arrived.
 TInstanceAnswer WaitForAnswer(int fd)
 {
-    const QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
+    QDeadlineTimer deadline(TOneInstance::AcknowledgementTimeoutMs);
     TInstanceFrameReader reader;
     QByteArray bytes;
     while (!deadline.hasExpired()) {
@@ -58,15 +66,22 @@ TInstanceAnswer WaitForAnswer(int fd)
             continue;
         case TInstanceFrameReader::State::Refused:
             return TInstanceAnswer::NoAnswer;
-        case TInstanceFrameReader::State::Complete: {
+        case TInstanceFrameReader::State::Complete:
+            break;
+        }
+        // The running copy answers: taken, ending, or held while its user decides
+        // whether it ends, which it repeats while it holds the message.
+        do {
             const auto answer = DecodeInstancePayload(reader.payload());
             if (answer && answer->kind == TInstanceMessage::Acknowledgement)
                 return TInstanceAnswer::Taken;
             if (answer && answer->kind == TInstanceMessage::Ending)
                 return TInstanceAnswer::Ending;
-            return TInstanceAnswer::NoAnswer;
-        }
-        }
+            if (!answer || answer->kind != TInstanceMessage::Waiting)
+                return TInstanceAnswer::NoAnswer;
+            deadline.setRemainingTime(TOneInstance::AcknowledgementTimeoutMs);
+        } while (reader.NextFrame() == TInstanceFrameReader::State::Complete);
+        bytes.clear();
     }
     return TInstanceAnswer::NoAnswer;
 }
@@ -95,6 +110,10 @@ struct TInstancePeer {
     TLocalSocketFd socket;
     TInstanceFrameReader reader;
     QDeadlineTimer deadline{PeerTimeoutMs};
+    // A message held while the close's question is open, and when its sender next
+    // hears that it is still held.
+    std::optional<TInstanceMessage> held;
+    QDeadlineTimer nextHeldAnswer{QDeadlineTimer::Forever};
 };
 
 // The serving thread's loop: takes connections of this user, gathers each peer's
@@ -105,8 +124,9 @@ struct TInstancePeer {
 class TInstanceServer
 {
 public:
-    TInstanceServer(int listeningFd, int wakeFd, std::function<bool(const TInstanceMessage&)> deliver)
-        : m_listeningFd(listeningFd), m_wakeFd(wakeFd), m_deliver(std::move(deliver))
+    TInstanceServer(int listeningFd, int wakeFd, std::function<TMessageFate(const TInstanceMessage&)> deliver,
+                    std::atomic<int>& heldCount)
+        : m_listeningFd(listeningFd), m_wakeFd(wakeFd), m_deliver(std::move(deliver)), m_heldCount(heldCount)
     {
     }
 
@@ -121,13 +141,14 @@ public:
             const int ready = ::poll(watched.data(), watched.size(), NextTimeoutMs());
             if (ready < 0 && errno != EINTR)
                 return;
-            if (watched[0].revents != 0)
+            if (watched[0].revents != 0 && WokenToEnd())
                 return;
             // Peers first: accepting appends to the list the poll set was made from.
             for (size_t i = 0; ready > 0 && i < m_peers.size(); ++i) {
                 if (watched[i + 2].revents != 0)
                     ReadFromPeer(m_peers[i]);
             }
+            AnswerHeldPeers(watched[0].revents != 0);
             DropFinishedPeers();
             if (ready > 0 && (watched[1].revents & POLLIN) != 0)
                 AcceptConnections();
@@ -144,8 +165,10 @@ private:
             const qint64 remaining = std::max<qint64>(deadline.remainingTime(), 0);
             timeout = timeout < 0 ? remaining : std::min(timeout, remaining);
         };
-        for (const TInstancePeer& peer : m_peers)
+        for (const TInstancePeer& peer : m_peers) {
             earlier(peer.deadline);
+            earlier(peer.nextHeldAnswer);
+        }
         if (!m_acceptPause.hasExpired())
             earlier(m_acceptPause);
         return static_cast<int>(timeout);
@@ -180,6 +203,11 @@ private:
             case TLocalRead::Data:
                 break;
             }
+            // A sender that says more while its message is held breaks the protocol.
+            if (peer.held) {
+                peer.socket.Close();
+                return;
+            }
             switch (peer.reader.Append(bytes)) {
             case TInstanceFrameReader::State::NeedMore:
                 continue;
@@ -196,14 +224,61 @@ private:
     void TakeMessage(TInstancePeer& peer)
     {
         const auto message = DecodeInstancePayload(peer.reader.payload());
-        if (message && message->kind != TInstanceMessage::Acknowledgement && message->kind != TInstanceMessage::Ending) {
-            // Queued first, so the answer never promises a message that is not there.
-            const bool queued = m_deliver(*message);
-            SendAllWithin(peer.socket.Get(),
-                          AnswerFrame(queued ? TInstanceMessage::Acknowledgement : TInstanceMessage::Ending),
-                          AnswerTimeoutMs);
+        if (message && (message->kind == TInstanceMessage::Parameters ||
+                        message->kind == TInstanceMessage::CloseRequest)) {
+            peer.held = message;
+            Answer(peer);
+        } else {
+            peer.socket.Close();
         }
+    }
+
+    // Queued first, so the answer never promises a message that is not there. A held
+    // message keeps its peer open; its sender hears so now and then.
+    void Answer(TInstancePeer& peer)
+    {
+        const TMessageFate fate = m_deliver(*peer.held);
+        if (fate == TMessageFate::Held) {
+            peer.deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+            peer.nextHeldAnswer.setRemainingTime(HeldAnswerIntervalMs);
+            if (!SendAllWithin(peer.socket.Get(), AnswerFrame(TInstanceMessage::Waiting), AnswerTimeoutMs))
+                peer.socket.Close();
+            return;
+        }
+        SendAllWithin(peer.socket.Get(),
+                      AnswerFrame(fate == TMessageFate::Queued ? TInstanceMessage::Acknowledgement
+                                                               : TInstanceMessage::Ending),
+                      AnswerTimeoutMs);
         peer.socket.Close();
+    }
+
+    // Each held message is answered again when the copy has decided (woken), or when
+    // its sender is due to hear that it is still held.
+    void AnswerHeldPeers(bool woken)
+    {
+        int held = 0;
+        for (TInstancePeer& peer : m_peers) {
+            if (!peer.held || !peer.socket.IsOpen())
+                continue;
+            if (woken || peer.nextHeldAnswer.hasExpired())
+                Answer(peer);
+            held += peer.socket.IsOpen() ? 1 : 0;
+        }
+        m_heldCount = held;
+    }
+
+    // Drains the wake pipe; true when the thread is to end.
+    bool WokenToEnd()
+    {
+        bool end = false;
+        char bytes[64];
+        ssize_t count = 0;
+        while ((count = ::read(m_wakeFd, bytes, sizeof(bytes))) > 0 || (count < 0 && errno == EINTR)) {
+            for (ssize_t i = 0; i < count; ++i)
+                end = end || bytes[i] == WakeToEnd;
+        }
+        // A closed pipe (count 0) ends the thread as well.
+        return end || count == 0;
     }
 
     void DropFinishedPeers()
@@ -215,7 +290,8 @@ private:
 
     const int m_listeningFd;
     const int m_wakeFd;
-    const std::function<bool(const TInstanceMessage&)> m_deliver;
+    const std::function<TMessageFate(const TInstanceMessage&)> m_deliver;
+    std::atomic<int>& m_heldCount;
     std::vector<TInstancePeer> m_peers;
     QDeadlineTimer m_acceptPause{0};
 };
@@ -255,10 +331,17 @@ void TOneInstance::StopServing()
 {
     if (!m_server.joinable())
         return;
-    const char wake = 1;
-    while (::write(m_wakeWriter.Get(), &wake, 1) < 0 && errno == EINTR) {
-    }
+    WakeServer(WakeToEnd);
     m_server.join();
+}
+
+void TOneInstance::WakeServer(char reason)
+{
+    if (!m_wakeWriter.IsOpen())
+        return;
+    // The pipe does not block: when it is full, the thread has a wake pending already.
+    while (::write(m_wakeWriter.Get(), &reason, 1) < 0 && errno == EINTR) {
+    }
 }
 
 QString TOneInstance::RuntimeFolder()
@@ -307,7 +390,8 @@ bool TOneInstance::ClaimWithin(int waitMs)
     m_wakeWriter = TLocalSocketFd(wake[1]);
     m_server = std::thread([server = std::make_shared<TInstanceServer>(
                                 m_listening.Get(), m_wakeReader.Get(),
-                                [this](const TInstanceMessage& message) { return QueueMessage(message); })] {
+                                [this](const TInstanceMessage& message) { return QueueMessage(message); },
+                                m_heldCount)] {
         server->Run();
     });
     return true;
@@ -370,18 +454,39 @@ bool TOneInstance::SendCloseRequest(const QString& socketPath, int message, qint
 
 void TOneInstance::StopTakingMessages()
 {
-    std::lock_guard<std::mutex> hold(m_endingLock);
-    m_ending = true;
+    {
+        std::lock_guard<std::mutex> hold(m_endingLock);
+        m_ending = true;
+        m_holding = false;
+    }
+    WakeServer(WakeToAnswerHeld);
 }
 
-bool TOneInstance::QueueMessage(const TInstanceMessage& message)
+void TOneInstance::HoldMessages()
+{
+    std::lock_guard<std::mutex> hold(m_endingLock);
+    m_holding = !m_ending;
+}
+
+void TOneInstance::TakeMessagesAgain()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_endingLock);
+        m_holding = false;
+    }
+    WakeServer(WakeToAnswerHeld);
+}
+
+TMessageFate TOneInstance::QueueMessage(const TInstanceMessage& message)
 {
     std::lock_guard<std::mutex> hold(m_endingLock);
     if (m_ending)
-        return false;
+        return TMessageFate::Refused;
+    if (m_holding)
+        return TMessageFate::Held;
     // Dropped unrun if this object goes first; it outlives the serving thread.
     QMetaObject::invokeMethod(this, [this, message] { TakeMessage(message); }, Qt::QueuedConnection);
-    return true;
+    return TMessageFate::Queued;
 }
 
 void TOneInstance::TakeMessage(const TInstanceMessage& message)

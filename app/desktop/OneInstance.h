@@ -15,8 +15,12 @@
 //
 // Once a copy's end has begun it takes no message: it answers that it is ending, so a
 // second start is never acknowledged by a copy that is going. That start waits for the
-// ending copy to go and then runs as the only copy.
+// ending copy to go and then runs as the only copy. While the close's question is open
+// the end is not decided yet: a message is held, unanswered but for a word now and then
+// that it is held, until the user has answered; then it is taken, or told that this
+// copy is ending.
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -32,6 +36,13 @@ enum class TInstanceAnswer {
     Taken,     // acknowledged: it will act on the message
     Ending,    // its end has begun; it took nothing
     NoAnswer,  // unreachable, or silent for AcknowledgementTimeoutMs
+};
+
+// What the serving thread is to do with a message.
+enum class TMessageFate {
+    Queued,  // handed to the window thread: acknowledge it
+    Held,    // the close's question is open: keep it until the user has answered
+    Refused, // this copy's end has begun: answer that it is ending
 };
 
 // What a start is to do after ClaimOrHandOver.
@@ -73,6 +84,13 @@ public:
     // copy is ending, and none is queued. A message queued before is left to the
     // window thread. Call it on the window thread.
     void StopTakingMessages();
+    // The close's question is open, so whether this copy ends is not decided: messages
+    // are held until StopTakingMessages (the copy ends) or TakeMessagesAgain (the
+    // close was cancelled), which queues and acknowledges them. On the window thread.
+    void HoldMessages();
+    void TakeMessagesAgain();
+    // How many messages are held now.
+    int HeldMessages() const { return m_heldCount; }
     // The process that holds the lock, as the lock file names it; 0 when unknown.
     qint64 LockHolderProcessId() const;
 
@@ -96,7 +114,9 @@ signals:
 private:
     // On the socket's thread: queues the message to this object's thread; false when
     // this copy's end has begun and the message was not queued.
-    bool QueueMessage(const TInstanceMessage& message);
+    TMessageFate QueueMessage(const TInstanceMessage& message);
+    // Wakes the serving thread to answer the messages it holds.
+    void WakeServer(char reason);
     void TakeMessage(const TInstanceMessage& message);
     void StopServing();
     // Takes the lock, waiting up to waitMs for its holder to let it go, and listens.
@@ -111,6 +131,8 @@ private:
     // Held while a message is queued, so no message is queued once the end has begun.
     std::mutex m_endingLock;
     bool m_ending = false;
+    bool m_holding = false; // under m_endingLock
+    std::atomic<int> m_heldCount{0};
 };
 
 // What a second copy tells the user when the running copy does not answer: which

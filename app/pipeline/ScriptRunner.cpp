@@ -41,6 +41,14 @@ std::string OversizedOutputMessage(const std::string& label, const std::string& 
            " a script's output may hold; it was not read";
 }
 
+std::string HeldBeforeTheScriptWarning(const std::string& label)
+{
+    return "The embedded Python interpreter did not answer before '" + label +
+           "' could run in it: a thread that a script left running holds it. '" + label +
+           "' runs as a separate python3 process, and so do the scripts after it until that thread lets the "
+           "interpreter go.";
+}
+
 } // namespace
 
 TScriptRunner::TScriptRunner(TKvFileToolManager& catalogue, TScriptProcessRunner& process, TEmbeddedPython& embedded,
@@ -143,8 +151,14 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
         m_host.LogMessage("The embedded Python interpreter has not stopped yet; running '" + program +
                           "' as a separate process.");
         mode = PythonModeChildProcess;
+    } else if (mode == PythonModeEmbedded && m_embedded.Stopping()) {
+        // A run started from the window while the interpreter stops (an Options
+        // change, a reload) cannot wait for that stop: it waits below this run.
+        m_host.LogMessage("The embedded Python interpreter is stopping; running '" + program +
+                          "' as a separate process.");
+        mode = PythonModeChildProcess;
     }
-    const ScriptStart start = ChooseScriptStart(mode, program, embeddable, pythonExe);
+    ScriptStart start = ChooseScriptStart(mode, program, embeddable, pythonExe);
     ScriptVariableValues values;
     values.toolsFolder = folders.toolsFolder;
     values.configFolder = folders.configFolder;
@@ -156,13 +170,18 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     values.outputFile = outputFile;
     const Tstrstrmap variables = ScriptVariableTable(values);
 
-    std::string runProgram = ReplaceFieldsIn(program, variables);
-    std::string runArguments = JoinArguments(ReplaceFieldsIn(arguments.own, variables), arguments.item,
-                                             ReplaceFieldsIn(arguments.files, variables));
-    if (start == ScriptStart::PythonChild) {
-        runArguments = QuoteForArgument(ForwardSlashes(runProgram)) + " " + runArguments;
-        runProgram = ReplaceFieldsIn("%PYTHONPATH%", variables);
-    }
+    std::string runProgram;
+    std::string runArguments;
+    const auto buildCommand = [&] {
+        runProgram = ReplaceFieldsIn(program, variables);
+        runArguments = JoinArguments(ReplaceFieldsIn(arguments.own, variables), arguments.item,
+                                     ReplaceFieldsIn(arguments.files, variables));
+        if (start == ScriptStart::PythonChild) {
+            runArguments = QuoteForArgument(ForwardSlashes(runProgram)) + " " + runArguments;
+            runProgram = ReplaceFieldsIn("%PYTHONPATH%", variables);
+        }
+    };
+    buildCommand();
 
     // Typed or pasted text may hold a NUL byte; every mode would cut the value there
     // and run the script with something the user did not write.
@@ -175,7 +194,17 @@ std::string TScriptRunner::RunScript(const std::string& program, const std::stri
     bool success = false;
     if (start == ScriptStart::Embedded) {
         success = RunEmbedded(runProgram, runArguments, folders.tempFolder);
-        if (m_embedded.HeldByStuckScript()) {
+        if (!success && !m_stoppedByAbort && !m_embedded.ScriptReachedInterpreter() &&
+            (m_embedded.HeldByStuckScript() || m_embedded.HeldByLeftInterpreter())) {
+            // The restart or the command before the script found the interpreter held,
+            // so the script never ran: it runs as a child now, as the next ones will.
+            m_host.ProgressWarning(HeldBeforeTheScriptWarning(label));
+            m_host.LogMessage("The embedded Python interpreter was held before '" + program +
+                              "' could run in it; running it as a separate process.");
+            start = ChooseScriptStart(PythonModeChildProcess, program, embeddable, pythonExe);
+            buildCommand();
+            success = ShellScript(runProgram, runArguments);
+        } else if (m_embedded.HeldByStuckScript()) {
             // Given up on: it may write to its files long after this run has ended.
             m_heldTempFiles.insert(inputFile);
             m_heldTempFiles.insert(outputFile);

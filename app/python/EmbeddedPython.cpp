@@ -361,6 +361,11 @@ void TEmbeddedPython::LeaveStartBehind()
                       "to the end of the program.");
 }
 
+bool TEmbeddedPython::Stopping() const
+{
+    return !OnStartThread() && (m_stopping || m_stopWait);
+}
+
 bool TEmbeddedPython::GivenOver() const
 {
     return !OnStartThread() && (m_startLeft || m_stopWait);
@@ -368,6 +373,15 @@ bool TEmbeddedPython::GivenOver() const
 
 void TEmbeddedPython::ReloadEmbeddedPython()
 {
+    // Asked again from an event while a reload or another stop waits: that restart is
+    // under way, and the one that runs it says what it did once it has.
+    if (m_reloading || Stopping())
+        return;
+    m_reloading = true;
+    struct ReloadEnd {
+        bool& reloading;
+        ~ReloadEnd() { reloading = false; }
+    } reloadEnd{m_reloading};
     WaitForStart();
     if (GivenOver())
         return;
@@ -429,6 +443,8 @@ bool TEmbeddedPython::CallOnCallThread(TInterpreterHandles::Object* function, co
     auto call = std::make_shared<RunningCall>(function, first, second, kind == CallKind::Script);
     call->worker = m_worker;
     m_call = call;
+    if (call->script)
+        m_scriptHanded = true;
     m_worker->Hand(call);
     // A script runs as long as it takes, until its abort; a command answers at once
     // unless a thread that a script left running keeps the interpreter's lock.
@@ -486,6 +502,7 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
 {
     output.clear();
     m_abortAsked = false;
+    m_scriptHanded = false;
     WaitForStart();
     // One script at a time, even from an event handler during the wait.
     if (m_abortAsked || GivenOver() || m_call)

@@ -110,6 +110,12 @@ public:
     // A call given up on (a script that ignored its abort, a command that did not get
     // the interpreter in time) still runs inside the interpreter.
     bool HeldByStuckScript();
+    // The last RunEmbeddedScript handed its script to the interpreter. One that failed
+    // before (a restart or a command found the interpreter held) never ran the script.
+    bool ScriptReachedInterpreter() const { return m_scriptHanded; }
+    // A stop is under way (an Options change, a reload) and this was asked from an event
+    // during its wait: the interpreter cannot run anything until the stop has ended.
+    bool Stopping() const;
     // That call is a script's, not one of the module's commands.
     bool StuckCallIsScript() const;
     // An interpreter whose stop did not end in time (a thread that a script left
@@ -234,6 +240,8 @@ private:
     // behind, not because it was switched off: a reload starts it again.
     bool m_offByHold = false;
     bool m_abortAsked = false;               // an abort came while no script ran yet
+    bool m_scriptHanded = false;             // the last script run reached the call thread
+    bool m_reloading = false;                // a reload is under way (its waits are below on the stack)
     bool m_startLeft = false;             // a start did not end in time; calling thread only
     std::string m_provenHome;             // the last home a separate start proved
     std::string m_workingFolder;          // the folder the module runs scripts in

@@ -36,6 +36,12 @@ struct TEmbeddedPython::RunningCall {
     bool returned = false;
     // Given up on before the call thread had the interpreter's lock: it is not made.
     std::atomic<bool> abandoned{false};
+    // Held by the interrupter through each of its tries, and by the call thread as it
+    // marks the call ended: the interpreter stops only after the call thread has gone,
+    // so an interrupter that finds the call running under this lock tries while the
+    // interpreter is still there, and one that finds it ended touches Python no more.
+    std::mutex tryLock;
+    bool running = true; // under tryLock
     std::atomic<bool> interrupterEnded{true};
     std::thread interrupter;
     std::shared_ptr<ScriptWorker> worker;

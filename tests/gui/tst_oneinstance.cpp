@@ -187,6 +187,52 @@ private slots:
         QCOMPARE(TOneInstance::SendParameters(next.SocketPath(), {QStringLiteral("z")}), TInstanceAnswer::Taken);
     }
 
+    // While the close's question is open, a start is held unanswered but for "held":
+    // longer than a sender's wait for an answer, since the user takes the time it takes.
+    // When the copy ends, the start is told so and runs after it; nothing was taken.
+    void aStartDuringTheClosesQuestionRunsAfterTheCopyThatEnds()
+    {
+        const QString name = UniqueName("question");
+        auto asking = std::make_unique<TOneInstance>(name);
+        QVERIFY(asking->Claim());
+        QSignalSpy started(asking.get(), &TOneInstance::OnInstanceStarted);
+        asking->HoldMessages();
+
+        TOneInstance next(name);
+        auto nextStart = std::async(std::launch::async, [&next] { return next.ClaimOrHandOver({QStringLiteral("y")}); });
+        QTRY_COMPARE_WITH_TIMEOUT(asking->HeldMessages(), 1, 30000);
+        QTest::qWait(TOneInstance::AcknowledgementTimeoutMs + 1000);
+        QCOMPARE(nextStart.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+        asking->StopTakingMessages();
+        QTRY_COMPARE_WITH_TIMEOUT(asking->HeldMessages(), 0, 30000);
+        asking.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(nextStart.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(nextStart.get(), TInstanceStart::Run);
+        QCOMPARE(started.size(), 0);
+    }
+
+    // A close cancelled at its question takes the start it held, and acknowledges it.
+    void aStartHeldByACancelledCloseIsTaken()
+    {
+        TOneInstance asking(UniqueName("cancelled"));
+        QVERIFY(asking.Claim());
+        QSignalSpy started(&asking, &TOneInstance::OnInstanceStarted);
+        asking.HoldMessages();
+        auto sent = std::async(std::launch::async, [&asking] {
+            return TOneInstance::SendParameters(asking.SocketPath(), {QStringLiteral("x")});
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(asking.HeldMessages(), 1, 30000);
+        QCOMPARE(started.size(), 0);
+
+        asking.TakeMessagesAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(sent.get(), TInstanceAnswer::Taken);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 30000);
+        QCOMPARE(started.at(0).at(0).toStringList(), QStringList{QStringLiteral("x")});
+        QCOMPARE(asking.HeldMessages(), 0);
+    }
+
     void theSocketFileGoesWithTheCopyThatMadeIt()
     {
         const QString name = UniqueName("ends");

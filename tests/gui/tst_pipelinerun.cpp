@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 
+#include <functional>
+
 #include "LongLineTextEdit.h"
 #include "AdvMemo.h"
 #include "AppWindows.h"
@@ -60,6 +62,9 @@ class TestPipelineRun : public QObject
 private:
     std::unique_ptr<TempFolder> temp;
     std::unique_ptr<TAppWindows> windows;
+    // Where a test script says that it runs (MV_TEST_RUNNING_FILE).
+    TempFolder signalFolder;
+    QString running;
 
     TMainForm* Form() { return windows->MainForm; }
 
@@ -82,6 +87,21 @@ private:
         SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
     }
 
+    // Calls act, on the window's thread, once the script that a run starts says that it
+    // runs, however long the run took to reach it; the timer stops with the run.
+    void OnceTheScriptRuns(QTimer& ticker, const std::function<void()>& act)
+    {
+        QFile::remove(running);
+        ticker.setInterval(20);
+        connect(&ticker, &QTimer::timeout, Form(), [this, &ticker, act] {
+            if (!QFile::exists(running))
+                return;
+            ticker.stop();
+            act();
+        });
+        ticker.start();
+    }
+
     void modes_data()
     {
         QTest::addColumn<int>("mode");
@@ -90,6 +110,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Before any interpreter starts: each copies the environment once.
+        running = QString::fromStdString(signalFolder.file("running"));
+        qputenv("MV_TEST_RUNNING_FILE", QFile::encodeName(running));
+    }
+
     void cleanup() { windows.reset(); }
 
     void fullRunOfThreeItems_data() { modes_data(); }
@@ -283,7 +310,8 @@ private slots:
         SetList(ScriptKindSearch, "id=ignore_abort#&#label=Ignores the abort#&#enab=True");
         SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
         Form()->AdvMemoInput->setPlainText("Apple");
-        QTimer::singleShot(300, windows->ProgressForm, [this] { windows->ProgressForm->ButtonAbortClick(); });
+        QTimer abort;
+        OnceTheScriptRuns(abort, [this] { windows->ProgressForm->ButtonAbortClick(); });
         Form()->ButtonDoAllClick();
         QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
 
@@ -334,7 +362,8 @@ private slots:
         SetList(ScriptKindSearch, "id=stale_writer#&#label=Sites.Search#&#enab=True");
         SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
         Form()->AdvMemoInput->setPlainText("Apple");
-        QTimer::singleShot(300, windows->ProgressForm, [this] { windows->ProgressForm->ButtonAbortClick(); });
+        QTimer abort;
+        OnceTheScriptRuns(abort, [this] { windows->ProgressForm->ButtonAbortClick(); });
         Form()->ButtonDoAllClick();
         QVERIFY(Form()->EmbeddedPython().HeldByStuckScript());
         const QString log = LogTranscript(windows->ProgressForm);
@@ -370,7 +399,8 @@ private slots:
         SetList(ScriptKindOutput, "id=format_html#&#label=HTML list#&#enab=True");
         Form()->AdvMemoInput->setPlainText("Apple\nPear\nPlum");
         bool closedWhileRunning = false;
-        QTimer::singleShot(200, Form(), [this, how, &closedWhileRunning] {
+        QTimer close;
+        OnceTheScriptRuns(close, [this, how, &closedWhileRunning] {
             QVERIFY(Form()->RunInProgress());
             if (how == 0)
                 Form()->windowHandle()->close();  // the window manager's close: a spontaneous event

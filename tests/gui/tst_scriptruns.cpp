@@ -7,11 +7,14 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include "ProgramEnd.h"
+#include "PythonLiteral.h"
 #include "ScriptRunRig.h"
 #include "TempFolder.h"
 #include "Ttoolfilemanager.h"
@@ -80,24 +83,34 @@ private:
         qint64 abortToEnd = -1; // milliseconds from the abort to the run's end
     };
 
-    // Runs the script and aborts it, as the progress dialog's Abort does, on the tenth
-    // tick of a 20 ms timer: the run ends only if the interface answers meanwhile.
+    // When a run's stop comes: on the tenth tick of a 20 ms timer, or on the first tick
+    // after the script said that it runs (it creates the file MV_TEST_RUNNING_FILE
+    // names), however long its interpreter took to start.
+    enum class StopWhen { TenthTick, ScriptRuns };
+
+    // Runs the script and aborts it, as the progress dialog's Abort does, once it runs:
+    // the run ends only if the interface answers meanwhile.
     AbortedRun RunAndAbort(const std::string& id)
     {
-        return RunAndStop(*rig, id, [this] { rig->scripts->AbortRun(); });
+        return RunAndStop(*rig, id, [this] { rig->scripts->AbortRun(); }, StopWhen::ScriptRuns);
     }
 
-    // Runs the script on a rig and calls stop on the tenth tick of a 20 ms timer; a
-    // minute later, stop comes again, for a run that lost the first.
-    AbortedRun RunAndStop(ScriptRunRig& on, const std::string& id, const std::function<void()>& stop)
+    // Runs the script on a rig and calls stop when asked, on a tick of a 20 ms timer;
+    // a minute later, stop comes again, for a run that lost the first.
+    AbortedRun RunAndStop(ScriptRunRig& on, const std::string& id, const std::function<void()>& stop,
+                          StopWhen when)
     {
         AbortedRun run;
         QElapsedTimer clock;
         qint64 abortedAt = -1;
         int ticks = 0;
+        const QString running = QString::fromStdString(temp.file("running"));
+        QFile::remove(running);
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] {
-            if (++ticks == 10) {
+            ++ticks;
+            const bool now = when == StopWhen::TenthTick ? ticks == 10 : QFile::exists(running);
+            if (now && abortedAt < 0) {
                 abortedAt = clock.elapsed();
                 stop();
             }
@@ -142,6 +155,7 @@ private slots:
         QDir().mkpath(QString::fromStdString(temp.file("Temp")));
         // Before any interpreter starts: each copies the environment once.
         qputenv("MV_TEST_RELEASE_FILE", QFile::encodeName(QString::fromStdString(temp.file("release"))));
+        qputenv("MV_TEST_RUNNING_FILE", QFile::encodeName(QString::fromStdString(temp.file("running"))));
         temp.write("tools/t.tool", ToolText("echo", "echo_args.py") + ToolText("fail", "fail_exit.py") +
                                        ToolText("toolerror", "tool_error.py") + ToolText("raise", "raise_error.py") +
                                        ToolText("print", "print_lines.py") + ToolText("hang", "hang_forever.py") +
@@ -364,6 +378,94 @@ private slots:
         QVERIFY(rig->embedded->IsEnabled());
     }
 
+    // A run started from the window while a reload waits for the old interpreter's stop
+    // (a thread that a script left running holds it) cannot wait for that stop, which
+    // waits below it: its script runs as a python3 child and succeeds.
+    void aRunDuringTheInterpretersStopRunsAsAChild()
+    {
+        UseMode(PythonModeEmbedded);
+        const QString release = QString::fromStdString(temp.file("release"));
+        QFile::remove(release);
+        const auto releaseTheThread = qScopeGuard([&release] {
+            QFile released(release);
+            released.open(QIODevice::WriteOnly);
+        });
+        std::string output;
+        QVERIFY(!Run("leave", output));
+
+        bool ranDuringTheStop = false;
+        bool succeeded = false;
+        std::string ranOutput;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (ranDuringTheStop || !rig->embedded->Stopping())
+                return;
+            ranDuringTheStop = true;
+            succeeded = Run("echo", ranOutput);
+        });
+        ticker.start(20);
+        rig->embedded->ReloadEmbeddedPython();
+        ticker.stop();
+        QVERIFY(ranDuringTheStop);
+        QVERIFY2(succeeded, LastError().c_str());
+        QVERIFY(Contains(ranOutput, "input="));
+        QCOMPARE(CountLogged("The embedded Python interpreter is stopping; running"), 1);
+
+        QFile released(release);
+        QVERIFY(released.open(QIODevice::WriteOnly));
+        released.close();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig->embedded->HeldByLeftInterpreter(), 30000);
+    }
+
+    // A reload asked for again while the first still stops the interpreter (its module
+    // is slow to "DeInitialize") is that same reload: only the first says what was
+    // done, once it has been done.
+    void aSecondReloadDuringTheFirstSaysNothingOfItsOwn()
+    {
+        const std::string began = temp.file("deinit_began");
+        const std::string go = temp.file("deinit_go");
+        QFile::remove(QString::fromStdString(began));
+        QFile::remove(QString::fromStdString(go));
+        QFile shipped(QString::fromStdString(ShippedScriptsFolder() + "/mvqembedder.py"));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        temp.write("slowdeinit/mvqembedder.py",
+                   shipped.readAll().toStdString() +
+                       "\n\nimport os as _test_os, time as _test_time\n"
+                       "_test_communicate = MvqGlobalCi_Communicate\n"
+                       "def MvqGlobalCi_Communicate(command, argument):\n"
+                       "    if command == 'DeInitialize':\n"
+                       "        open(" + PythonLiteral(began) + ", 'w').close()\n"
+                       "        end = _test_time.monotonic() + 3\n"
+                       "        while not _test_os.path.exists(" + PythonLiteral(go) + ") and _test_time.monotonic() < end:\n"
+                       "            _test_time.sleep(0.02)\n"
+                       "    return _test_communicate(command, argument)\n");
+        const std::unique_ptr<ScriptRunRig> own = OwnEmbeddedRig();
+        own->embeddedHost.scriptsFolder = temp.file("slowdeinit");
+        QVERIFY(own->embedded->SetEmbeddedPythonEnabled(true));
+
+        bool askedAgain = false;
+        std::vector<std::string> statusAfterTheSecond;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (askedAgain || !QFile::exists(QString::fromStdString(began)))
+                return;
+            askedAgain = true;
+            own->embedded->ReloadEmbeddedPython();
+            statusAfterTheSecond = own->embeddedHost.status;
+            temp.write("deinit_go", "");
+        });
+        ticker.start(20);
+        own->embedded->ReloadEmbeddedPython();
+        ticker.stop();
+        QVERIFY(askedAgain);
+        QVERIFY(statusAfterTheSecond.empty());
+        QCOMPARE(own->embeddedHost.status.size(), size_t(1));
+        QCOMPARE(own->embeddedHost.status[0], std::string("The embedded Python engine/scripts has been reloaded."));
+        QCOMPARE(own->embeddedHost.CountLogged("The embedded Python engine/scripts"), 1);
+        QCOMPARE(own->embeddedHost.CountLogged("Initializing embedded Python ("), 2);
+        QVERIFY(own->embedded->IsEnabled());
+    }
+
     // A close during a script that ignores its interruption gives the script up: the
     // program's end then counts it as a thread left behind.
     void aScriptThatIgnoresTheCloseIsAThreadLeftBehind()
@@ -379,10 +481,13 @@ private slots:
         TEmbeddedPython& embedded = *own->embedded;
         QVERIFY(!ProgramEnd::AnyThreadLeftBehind());
         // As the window's close does (ShutDownScripting).
-        const AbortedRun run = RunAndStop(*own, "ignoreuntil", [&] {
-            scripts.AbortRunWithin(ProgramEnd::ScriptStopMilliseconds);
-            embedded.SwitchOffForProgramEnd(ProgramEnd::InterpreterStopMilliseconds);
-        });
+        const AbortedRun run = RunAndStop(
+            *own, "ignoreuntil",
+            [&] {
+                scripts.AbortRunWithin(ProgramEnd::ScriptStopMilliseconds);
+                embedded.SwitchOffForProgramEnd(ProgramEnd::InterpreterStopMilliseconds);
+            },
+            StopWhen::ScriptRuns);
         QVERIFY(!run.succeeded);
         QVERIFY(own->embeddedHost.Logged("The script did not stop when it was aborted"));
         QVERIFY(ProgramEnd::AnyThreadLeftBehind());
@@ -405,7 +510,7 @@ private slots:
         temp.write("slowmodule/mvqembedder.py", "import time\ntime.sleep(1.5)\n" + shipped.readAll().toStdString());
         own->embeddedHost.scriptsFolder = temp.file("slowmodule");
         TScriptRunner& scripts = *own->scripts;
-        const AbortedRun run = RunAndStop(*own, "hang", [&scripts] { scripts.AbortRun(); });
+        const AbortedRun run = RunAndStop(*own, "hang", [&scripts] { scripts.AbortRun(); }, StopWhen::TenthTick);
         QVERIFY(!run.succeeded);
         // Within the start's time and the stop grace; the second abort, a minute later,
         // would end a run that lost the first.

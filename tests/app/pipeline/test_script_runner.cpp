@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "KvReadLimits.h"
 #include "Kvutils_commandparse.h"
+#include "PythonLiteral.h"
 #include "ScriptTestHosts.h"
 #include "ScriptContract.h"
 #include "ScriptRunner.h"
@@ -236,6 +239,55 @@ TEST_F(ScriptRunnerTest, AScriptStoppedByTheAbortFailsWithoutAnError)
     process.onRun = [this] { process.exitCode = 1; };
     EXPECT_FALSE(runner.RunScriptEntry(1, "", output, "echo", "L", ""));
     EXPECT_EQ(host.errors.size(), 1u);
+}
+
+// A failed script left a thread running (not a daemon), so the restart before the next
+// script cannot stop the interpreter and no fresh start follows. That script never
+// reached the interpreter: it runs as a python3 child at once instead of failing.
+TEST_F(ScriptRunnerTest, AScriptThatFindsTheInterpreterHeldRunsAsAChildAtOnce)
+{
+    host.mode = PythonModeEmbedded;
+    const std::string release = temp.file("release");
+    temp.write("leave.py", "import os, threading, time\n"
+                           "def hold():\n"
+                           "    while not os.path.exists(" + PythonLiteral(release) + "):\n"
+                           "        time.sleep(0.05)\n"
+                           "threading.Thread(target=hold, daemon=False).start()\n"
+                           "raise SystemExit(1)\n");
+    // Whatever fails below, the thread ends with the test.
+    struct Releaser {
+        const TempFolder& temp;
+        ~Releaser() { temp.write("release", ""); }
+    } releaser{temp};
+    std::string output;
+    ASSERT_NE(runner.RunScript(temp.file("leave.py"), "Leave", "", "", output, true, temp.path()), "");
+    ASSERT_TRUE(embedded.NeedsReinitialise());
+    ASSERT_EQ(process.runs, 0);
+
+    ScriptWrites("label=x\r\n");
+    const std::string arguments = " --infile \"%INFILE%\" --outfile \"%OUTFILE%\"";
+    EXPECT_EQ(runner.RunScript(temp.file("tools/s.py"), "L", arguments, "in", output, true, temp.file("tools")), "");
+    EXPECT_EQ(output, "label=x\r\n");
+    EXPECT_TRUE(embedded.HeldByLeftInterpreter());
+    EXPECT_EQ(process.runs, 1);
+    EXPECT_EQ(process.appName, python);
+    EXPECT_EQ(SplitCommandLine(process.comlineArgs).front(), temp.file("tools/s.py"));
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0].rfind("The embedded Python interpreter did not answer before 'L' could run in it", 0),
+              0u)
+        << host.warnings[0];
+    EXPECT_TRUE(host.errors.empty());
+    // The script's files were never handed to the interpreter: the next run of the
+    // label uses them again.
+    EXPECT_EQ(runner.RunScript(temp.file("tools/s.py"), "L", arguments, "in", output, true, temp.file("tools")), "");
+    EXPECT_EQ(process.runs, 2);
+    EXPECT_NE(process.comlineArgs.find(temp.file("Temp/mvq_output_L.txt")), std::string::npos) << process.comlineArgs;
+
+    temp.write("release", "");
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (embedded.HeldByLeftInterpreter() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(embedded.HeldByLeftInterpreter());
 }
 
 TEST_F(ScriptRunnerTest, UnwritableTemporaryFilesFailTheRun)

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Search: three results per item from the site named by --site, one of them at an
 address every site shares (written in capitals with --upper), plus a comment line
-and a line without a key. --sleep waits first; --nul puts a NUL byte into the title."""
+and a line without a key. --sleep waits first, once it has created the file named by
+MV_TEST_RUNNING_FILE when that is set; --nul puts a NUL byte into the title."""
+import os
 import sys
 import time
 
@@ -15,6 +17,8 @@ def value(name, default=""):
 site = value("--site")
 label = value("--label")
 search = value("--search")
+if "--sleep" in args and os.environ.get("MV_TEST_RUNNING_FILE"):
+    open(os.environ["MV_TEST_RUNNING_FILE"], "w").close()
 time.sleep(float(value("--sleep", "0")))
 slug = search.replace(" ", "-").lower()
 shared = "http://shared.example/" + slug

@@ -2,8 +2,6 @@
 
 #include "Tovapprunner.h"
 
-#include "KvChildReaper.h"
-#include "KvProcessDescriptor.h"
 #include "KvRegularFile.h"
 #include "Kvutils_commandparse.h"
 
@@ -19,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #if !defined(__GLIBC__) || !__GLIBC_PREREQ(2, 34)
@@ -107,9 +106,9 @@ TovAppRunner::~TovAppRunner()
     m_stopRequest = true;
     if (m_running || m_handlesOpen)
         StopProcess(true, -1);
+    // A child left running is let go with m_detachedChild: nobody will start a run
+    // here again to reap it.
     ReapDetachedChild();
-    // Nobody will start a run here again to reap a child that still runs.
-    ReapChildInBackground(m_detachedPid);
     ClosePipes();
 }
 
@@ -377,9 +376,8 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
     posix_spawnattr_setflags(&attributes,
                              POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    pid_t pid = 0;
-    const int result = posix_spawn(&pid, plan.programPath.c_str(), &actions, &attributes, argv.data(),
-                                   plan.ownEnvironment ? plan.environment.data() : environ);
+    const int result = m_child.Spawn(plan.programPath.c_str(), false, &actions, &attributes, argv.data(),
+                                     plan.ownEnvironment ? plan.environment.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0) {
@@ -396,8 +394,8 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
     }
     if (!m_redirectStdio)
         m_outputEnded = true;
+    const pid_t pid = m_child.Pid();
     m_childPid = pid;
-    OpenExitWatch();
     m_handlesOpen = true;
     m_exitsPending = true;
     m_startTime = Now();
@@ -411,31 +409,15 @@ bool TovAppRunner::SpawnProcess(const std::string& argumentOverride)
 
 // ---------------------------------------------------------------- poll
 
-void TovAppRunner::OpenExitWatch()
-{
-    // A process descriptor turns readable when the child ends, so waits need no timer.
-    m_exitWatchFd = OpenProcessDescriptor(static_cast<pid_t>(m_childPid));
-}
-
 bool TovAppRunner::ChildHasExited(int* failure)
 {
     if (failure)
         *failure = 0;
     if (m_childExited)
         return true;
-    siginfo_t info {};
-    // WNOWAIT leaves the child unreaped: its pid, and so its process group, stay
+    // The status stays to be taken: the child's pid, and so its process group, stay
     // reserved until StopProcess has signalled the group.
-    int result;
-    do {
-        result = waitid(P_PID, static_cast<id_t>(m_childPid), &info, WEXITED | WNOHANG | WNOWAIT);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        if (failure)
-            *failure = errno;
-        return false;
-    }
-    m_childExited = info.si_pid != 0;
+    m_childExited = m_child.HasEnded(failure);
     return m_childExited;
 }
 
@@ -490,8 +472,9 @@ void TovAppRunner::WaitForActivity(int milliseconds)
     const bool watchPipe = m_outputReadFd >= 0 && !m_outputEnded;
     if (watchPipe)
         watched[count++] = pollfd{m_outputReadFd, POLLIN, 0};
-    if (m_exitWatchFd >= 0)
-        watched[count++] = pollfd{m_exitWatchFd, POLLIN, 0};
+    // The child's end descriptor turns readable when it ends, so waits need no timer.
+    if (m_child.EndedDescriptor() >= 0)
+        watched[count++] = pollfd{m_child.EndedDescriptor(), POLLIN, 0};
     if (count == 0) {
         // No process descriptor and no pipe to wait on: a plain pause.
         timespec pause{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
@@ -592,8 +575,8 @@ bool TovAppRunner::WaitForChildExit(int milliseconds)
         if (remaining <= 0)
             return false;
         const long long step = remaining < kStopLimitCheckMilliseconds ? remaining : kStopLimitCheckMilliseconds;
-        if (m_exitWatchFd >= 0) {
-            pollfd watched{m_exitWatchFd, POLLIN, 0};
+        if (m_child.EndedDescriptor() >= 0) {
+            pollfd watched{m_child.EndedDescriptor(), POLLIN, 0};
             poll(&watched, 1, static_cast<int>(step));
         } else {
             const long long pause = step < 10 ? step : 10;
@@ -605,19 +588,15 @@ bool TovAppRunner::WaitForChildExit(int milliseconds)
 
 void TovAppRunner::CollectExitCode(bool waitForIt)
 {
-    const pid_t pid = m_childPid;
     int status = 0;
-    pid_t result;
-    do {
-        result = waitpid(pid, &status, waitForIt ? 0 : WNOHANG);
-    } while (result < 0 && errno == EINTR);
-    if (result == pid) {
+    const TOwnedChild::TTaken taken = m_child.TakeStatus(waitForIt, status);
+    if (taken == TOwnedChild::TTaken::Status) {
         m_exitCode = ExitCodeFromStatus(status);
-    } else if (result == 0) {
+    } else if (taken == TOwnedChild::TTaken::Running) {
         // Left running (detached, or only asked to close): reaped at the next start,
         // or in the background once the engine is gone.
         m_exitCode = ExitCodeStillActive;
-        m_detachedPid = pid;
+        m_detachedChild = std::move(m_child);
     } else {
         const int error = errno;
         m_exitCode = ExitCodePlaceholder;
@@ -628,9 +607,8 @@ void TovAppRunner::CollectExitCode(bool waitForIt)
 
 void TovAppRunner::ReapDetachedChild()
 {
-    if (m_detachedPid > 0 && waitpid(m_detachedPid, nullptr, WNOHANG) != 0) {
-        m_detachedPid = 0;
-    }
+    int status = 0;
+    m_detachedChild.TakeStatus(false, status);
 }
 
 bool TovAppRunner::StopProcess(bool kill, int milliseconds)
@@ -658,9 +636,6 @@ bool TovAppRunner::StopProcess(bool kill, int milliseconds)
     if (m_handlesOpen) {
         FlushOutputLine();
         CollectExitCode(killed || ChildHasExited());
-        if (m_exitWatchFd >= 0)
-            close(m_exitWatchFd);
-        m_exitWatchFd = -1;
         ClosePipes();
         m_childPid = 0;
         m_handlesOpen = false;

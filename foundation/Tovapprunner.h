@@ -23,6 +23,8 @@
 // error text has its own small lock because the caller may read it while a poll adds
 // to it. Nothing is allocated while a child is polled.
 
+#include "KvOwnedChild.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -185,7 +187,6 @@ private:
     bool ResolveProgram(const std::string& name, std::string& path);
     bool CreatePipes();
     void ClosePipes();
-    void OpenExitWatch();
     // True once the child has ended; failure receives the errno of a failed check.
     bool ChildHasExited(int* failure = nullptr);
     bool WaitForChildExit(int milliseconds);
@@ -238,9 +239,12 @@ private:
     std::atomic<time_t> m_startTime{0};
     std::atomic<time_t> m_lastOutputTime{0};
     std::atomic<uint32_t> m_processId{0};
+    // The running child, and one a run left running: the next start or the engine's
+    // end lets it go.
+    TOwnedChild m_child;
+    TOwnedChild m_detachedChild;
+    // The running child's number, for signals that may come from another thread.
     std::atomic<pid_t> m_childPid{0};
-    pid_t m_detachedPid = 0;
-    int m_exitWatchFd = -1;
     int m_outputReadFd = -1;
     int m_outputWriteFd = -1;
 };

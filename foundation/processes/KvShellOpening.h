@@ -8,9 +8,10 @@
 // memory up to OutputLimit bytes; beyond them its writes fail, so it never blocks on a
 // full pipe nor dies of a closed one.
 
+#include "KvOwnedChild.h"
+
 #include <cstddef>
 #include <string>
-#include <sys/types.h>
 
 class TShellOpening
 {
@@ -22,18 +23,18 @@ public:
     // program (KvDescendantProcesses.h): what it opens stays. keepOutput: collect what
     // it prints; otherwise it writes to this program's output and errors.
     explicit TShellOpening(const std::string& target, bool keepOutput = true);
-    // An opener that has not ended yet is reaped in the background.
+    // An opener whose end was not collected is reaped in the background.
     ~TShellOpening();
     TShellOpening(const TShellOpening&) = delete;
     TShellOpening& operator=(const TShellOpening&) = delete;
 
     // False when xdg-open could not be started; StartError then says why.
-    bool Started() const { return m_pid > 0; }
+    bool Started() const { return m_started; }
     const std::string& StartError() const { return m_startError; }
 
     // Readable once the opener has ended; -1 when it was not started or the system
     // cannot tell (the opener then goes unwatched).
-    int EndedDescriptor() const { return m_endedFd; }
+    int EndedDescriptor() const { return m_opener.EndedDescriptor(); }
 
     // After EndedDescriptor became readable: collects the opener's exit and output.
     // False while it still runs.
@@ -46,8 +47,8 @@ public:
     std::string FailureReason() const;
 
 private:
-    pid_t m_pid = -1;
-    int m_endedFd = -1;
+    TOwnedChild m_opener;
+    bool m_started = false;
     int m_outputFd = -1;
     bool m_collected = false;
     int m_status = 0;

@@ -1,10 +1,7 @@
 #include "KvShellOpening.h"
 
-#include "KvChildReaper.h"
 #include "KvDescendantProcesses.h"
-#include "KvProcessDescriptor.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -36,8 +33,8 @@ int BoundedOutputFile(std::size_t limit)
 // Starts the program (looked up on PATH) from the argument list in a session of its
 // own and without the mark of what ends with this program (it opens something for the
 // user, which stays), standard input from /dev/null, output and errors into outputFd
-// when it is not -1, nothing else open. The child's pid, or -1 with errno set.
-pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
+// when it is not -1, nothing else open. 0, or the error number.
+int StartOpener(TOwnedChild& opener, const std::vector<std::string>& arguments, int outputFd)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -63,16 +60,11 @@ pid_t StartOpener(const std::vector<std::string>& arguments, int outputFd)
     posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
-    pid_t child = -1;
     const std::vector<char*> environment = EnvironmentWithoutMark();
-    const int failed = ::posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environment.data());
+    const int failed = opener.Spawn(argv[0], true, &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
-        errno = failed;
-        return -1;
-    }
-    return child;
+    return failed;
 }
 
 bool IsBlankOrControl(unsigned char c)
@@ -88,33 +80,24 @@ TShellOpening::TShellOpening(const std::string& target, bool keepOutput)
         m_outputFd = BoundedOutputFile(OutputLimit);
     // xdg-open reads a leading "-" as an option; "./" keeps such a file a file.
     const std::string argument = !target.empty() && target[0] == '-' ? "./" + target : target;
-    m_pid = StartOpener({kOpener, argument}, m_outputFd);
-    if (m_pid <= 0) {
-        m_startError = std::string(kOpener) + " could not be started: " + std::strerror(errno);
-        return;
-    }
-    m_endedFd = OpenProcessDescriptor(m_pid);
+    const int failed = StartOpener(m_opener, {kOpener, argument}, m_outputFd);
+    m_started = failed == 0;
+    if (!m_started)
+        m_startError = std::string(kOpener) + " could not be started: " + std::strerror(failed);
 }
 
 TShellOpening::~TShellOpening()
 {
-    if (m_pid > 0 && !m_collected)
-        ReapChildInBackground(m_pid);
-    if (m_endedFd >= 0)
-        ::close(m_endedFd);
     if (m_outputFd >= 0)
         ::close(m_outputFd);
 }
 
 bool TShellOpening::Collect()
 {
-    if (m_collected || m_pid <= 0)
+    if (m_collected || !m_opener.Held())
         return m_collected;
     int status = 0;
-    pid_t ended = 0;
-    while ((ended = ::waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
-    }
-    if (ended != m_pid)
+    if (m_opener.TakeStatus(false, status) != TOwnedChild::TTaken::Status)
         return false;
     m_collected = true;
     m_status = status;

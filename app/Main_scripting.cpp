@@ -24,66 +24,6 @@ QString FromStd(const std::string& text)
 
 } // namespace
 
-// ---- The runner port ----
-
-TTovAppRunnerScriptPort::TTovAppRunnerScriptPort(TTovAppRunner& runner) : m_runner(runner)
-{
-    m_runner.SetKillTimeout(StopGraceMilliseconds);
-}
-
-void TTovAppRunnerScriptPort::SetTempDir(const std::string& folder)
-{
-    m_runner.SetTempDir(FromStd(folder));
-}
-
-void TTovAppRunnerScriptPort::SetCurrentDir(const std::string& folder)
-{
-    m_runner.SetCurrentDir(FromStd(folder));
-}
-
-void TTovAppRunnerScriptPort::SetAppName(const std::string& program)
-{
-    m_runner.SetAppName(FromStd(program));
-}
-
-void TTovAppRunnerScriptPort::SetComlineArgs(const std::string& arguments)
-{
-    m_runner.SetComlineArgs(FromStd(arguments));
-}
-
-bool TTovAppRunnerScriptPort::RunProcess()
-{
-    return m_runner.RunProcess();
-}
-
-void TTovAppRunnerScriptPort::StopRun(int graceMilliseconds)
-{
-    m_runner.StopRun(graceMilliseconds);
-}
-
-bool TTovAppRunnerScriptPort::AnyErrors()
-{
-    return m_runner.roAnyErrors();
-}
-
-uint32_t TTovAppRunnerScriptPort::ExitCode()
-{
-    return m_runner.roExitCode();
-}
-
-std::string TTovAppRunnerScriptPort::TakeErrorStrings()
-{
-    return m_runner.roErrorStrings().toStdString();
-}
-
-void ConnectRunnerToScriptRunner(TTovAppRunner& runner, TScriptRunner& scriptRunner)
-{
-    runner.OnProcessLineV2 = [&scriptRunner](const QByteArray& line) {
-        scriptRunner.TovAppRunnerProcessLineV2(line.toStdString());
-    };
-    runner.OnError = [&scriptRunner](QObject*) { scriptRunner.ReportRunnerError(); };
-}
-
 // ---- The window as host of a run ----
 
 TMainScripting::TMainScripting(TMainForm& form)

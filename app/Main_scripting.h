@@ -16,34 +16,11 @@
 #include "ScriptIds.h"
 #include "ScriptKinds.h"
 #include "ScriptListText.h"
+#include "ScriptProcessPort.h"
 #include "ScriptRunner.h"
 #include "ScriptTree.h"
 
 class TMainForm;
-class TTovAppRunner;
-
-// The window's TTovAppRunner as a script run drives it.
-class TTovAppRunnerScriptPort : public TScriptProcessRunner
-{
-public:
-    explicit TTovAppRunnerScriptPort(TTovAppRunner& runner);
-    void SetTempDir(const std::string& folder) override;
-    void SetCurrentDir(const std::string& folder) override;
-    void SetAppName(const std::string& program) override;
-    void SetComlineArgs(const std::string& arguments) override;
-    bool RunProcess() override;
-    void StopRun(int graceMilliseconds) override;
-    bool AnyErrors() override;
-    uint32_t ExitCode() override;
-    std::string TakeErrorStrings() override;
-
-private:
-    TTovAppRunner& m_runner;
-};
-
-// Hands a runner's lines and errors to a script runner; the owner of both calls it
-// once, before the first run.
-void ConnectRunnerToScriptRunner(TTovAppRunner& runner, TScriptRunner& scriptRunner);
 
 // The scripting parts the main window owns, with the window as their host.
 class TMainScripting : public TScriptRunHost, public TEmbeddedPythonHost

@@ -151,6 +151,10 @@ QString TTovAppRunner::CurrentDir() const { return FromLibrary(Engine().CurrentD
 void TTovAppRunner::SetCurrentDir(const QString& value) { Engine().SetCurrentDir(ToLibrary(value)); }
 QString TTovAppRunner::TempDir() const { return FromLibrary(Engine().TempDir()); }
 void TTovAppRunner::SetTempDir(const QString& value) { Engine().SetTempDir(ToLibrary(value)); }
+void TTovAppRunner::SetAppNameText(const std::string& value) { Engine().SetAppName(value); }
+void TTovAppRunner::SetComlineArgsText(const std::string& value) { Engine().SetComlineArgs(value); }
+void TTovAppRunner::SetCurrentDirText(const std::string& value) { Engine().SetCurrentDir(value); }
+void TTovAppRunner::SetTempDirText(const std::string& value) { Engine().SetTempDir(value); }
 bool TTovAppRunner::RedirectStdio() const { return Engine().RedirectStdio(); }
 void TTovAppRunner::SetRedirectStdio(bool value) { Engine().SetRedirectStdio(value); }
 
@@ -197,6 +201,7 @@ double TTovAppRunner::roRunningTime() const { return WholeSecondsSince(Engine().
 double TTovAppRunner::roTimeSinceLastOutput() const { return WholeSecondsSince(Engine().LastOutputTime()); }
 bool TTovAppRunner::roIsRunning() const { return m_thread && m_thread->IsBusy(); }
 QString TTovAppRunner::roErrorStrings() { return FromLibrary(Engine().TakeErrorText()); }
+std::string TTovAppRunner::TakeErrorText() { return Engine().TakeErrorText(); }
 bool TTovAppRunner::roAnyErrors() const { return Engine().HasErrorText(); }
 uint32_t TTovAppRunner::roExitCode() const { return Engine().ExitCode(); }
 uint32_t TTovAppRunner::roProcessId() const { return Engine().ProcessId(); }

@@ -50,6 +50,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class TovAppRunnerThreadWrapper;
 class TovAppRunnerWrapper;
@@ -115,6 +116,12 @@ public:
     void SetTempDir(const QString& value);
     bool RedirectStdio() const;
     void SetRedirectStdio(bool value);
+    // The settings above as the engine keeps them, UTF-8 text, for callers that hold
+    // plain strings.
+    void SetAppNameText(const std::string& value);
+    void SetComlineArgsText(const std::string& value);
+    void SetCurrentDirText(const std::string& value);
+    void SetTempDirText(const std::string& value);
     TTAR_WindowState WindowShowState() const;
     void SetWindowShowState(TTAR_WindowState value);
     void SetRawWindowShowState(int value);
@@ -156,6 +163,8 @@ public:
     bool roIsRunning() const;
     // The accumulated error text, entries joined by CR LF; reading empties it.
     QString roErrorStrings();
+    // The same as UTF-8 text; reading empties it.
+    std::string TakeErrorText();
     // Whether there is error text; does not empty it.
     bool roAnyErrors() const;
     uint32_t roExitCode() const;

@@ -52,7 +52,8 @@ public:
 private:
     TMainForm& m_form;
     TTovAppRunnerScriptPort m_port;
-    // Kept past this object when a start left behind still runs with it.
+    // Kept past this object when its start was left behind at the program's end: the
+    // bridge then stops nothing, and the process ends around that start.
     std::unique_ptr<TEmbeddedPython> m_embedded;
     TScriptRunner m_runner;
 };

@@ -1,6 +1,6 @@
-// The bridge on the calling thread: it starts and stops the interpreter through the
-// start's thread and hands every call into the module to the call thread, waiting for
-// each with a limit. Nothing here touches Python.
+// The bridge on the calling thread: it starts the interpreter through a start of its
+// own thread, stops it through that thread, and hands every call into the module to
+// the call thread, waiting for each with a limit. Nothing here touches Python.
 
 #include "EmbeddedPython.h"
 
@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "EmbeddedHostRouter.h"
 #include "EmbeddedReports.h"
 #include "InterpreterCallThread.h"
+#include "InterpreterStart.h"
 #include "InterpreterStartThread.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_mini.h"
 #include "Kvutils_win.h"
+#include "ModuleCallReports.h"
 #include "ProgramEnd.h"
 #include "PythonLocation.h"
 #include "WorkerWait.h"
@@ -58,14 +59,14 @@ bool WaitWithin(TWorkerWait& wait, int milliseconds)
 } // namespace
 
 TEmbeddedPython::TEmbeddedPython(TEmbeddedPythonHost& host)
-    : m_router(std::make_unique<HostRouter>(host)), m_host(*m_router), m_handles(std::make_shared<Handles>())
+    : m_host(host), m_handles(std::make_shared<Handles>())
 {
 }
 
 TEmbeddedPython::~TEmbeddedPython()
 {
-    // The owner keeps a bridge that a start left behind still uses (TMainScripting never
-    // destroys it); one destroyed all the same stops and waits for nothing.
+    // A start left behind runs on with what it made; its bridge stops and waits for
+    // nothing.
     if (m_startLeft)
         return;
     AbandonStart();
@@ -82,7 +83,7 @@ bool TEmbeddedPython::SetEmbeddedPythonEnabled(bool on)
 {
     if (GivenOver())
         return false;
-    if (m_start && !OnStartThread()) {
+    if (m_start) {
         if (!on)
             CancelStart();
         WaitForStart();
@@ -144,65 +145,73 @@ void TEmbeddedPython::BeginStartAfterChecks()
         ReportEmbeddedPythonError(EmbeddedReports::LibraryNotLoaded(), true);
         return;
     }
-    m_router->KeepScriptsFolder(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
-    auto start = std::make_shared<PendingStart>();
-    start->SetOwner(this);
+    auto start = std::make_shared<TInterpreterStart>(TInterpreterStart::TSettings{
+        home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()), m_provenHome, m_reinitialise});
+    start->Thread()->SetWhenEnded([this, raw = start.get()] {
+        if (m_start.get() == raw)
+            FinishStart();
+    });
     m_start = start;
-    start->thread = std::thread(StartThreadMain, this, start, home);
+    TInterpreterStart::Begin(start);
 }
 
 void TEmbeddedPython::WaitForStart()
 {
-    if (m_start && !OnStartThread())
+    if (m_start)
         WaitForStartWithin(-1);
 }
 
 void TEmbeddedPython::FinishStart()
 {
-    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
+    const std::shared_ptr<TInterpreterStart> start = std::exchange(m_start, nullptr);
     if (!start)
         return;
-    start->SetOwner(nullptr);
-    KeepOrEndStartThread(start);
+    start->Thread()->SetWhenEnded(nullptr);
+    TakeOverStart(*start);
     if (m_enabled)
         m_offByHold = false;
-    m_router->Replay();
+    start->Report(m_host);
     m_host.EmbeddedStartEnded();
 }
 
-void TEmbeddedPython::KeepOrEndStartThread(const std::shared_ptr<PendingStart>& start)
+void TEmbeddedPython::TakeOverStart(const TInterpreterStart& start)
 {
+    m_enabled = start.Enabled();
+    m_handles = start.Handles();
+    m_provenHome = start.ProvenHome();
+    m_reinitialise = start.NeedsReinitialise();
+    m_threadsLeftRunning = start.ThreadsLeftRunning();
     if (m_enabled) {
-        m_interpreterThread = start; // it waits to stop the interpreter
+        m_interpreterThread = start.Thread(); // it waits to stop the interpreter
     } else {
-        start->thread.join(); // its work is done; what is left of it is its return
+        start.Thread()->thread.join(); // its work is done; what is left of it is its return
     }
 }
 
 void TEmbeddedPython::CancelStart()
 {
     if (m_start)
-        m_start->cancelled = true;
+        m_start->Cancel();
 }
 
 void TEmbeddedPython::AbandonStart()
 {
     if (!m_start)
         return;
-    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
-    start->cancelled = true;
-    start->SetOwner(nullptr);
-    // The start's thread never waits for this one, so its work ends.
-    start->WaitUntilEnded();
-    KeepOrEndStartThread(start);
-    m_router->Drop();
+    const std::shared_ptr<TInterpreterStart> start = std::exchange(m_start, nullptr);
+    start->Cancel();
+    start->Thread()->SetWhenEnded(nullptr);
+    // The start's thread never waits for this one, so its work ends; its reports go
+    // unsaid.
+    start->Thread()->WaitUntilEnded();
+    TakeOverStart(*start);
 }
 
 bool TEmbeddedPython::ShutdownEmbeddedPython()
 {
     if (GivenOver())
         return false;
-    if (m_start && !OnStartThread()) {
+    if (m_start) {
         CancelStart();
         WaitForStart();
         if (GivenOver())
@@ -238,13 +247,11 @@ void TEmbeddedPython::StopInterpreter()
 {
     if (m_stuck)
         return; // CPython cannot stop while a thread runs inside it
-    if (m_worker) {
-        m_worker->Retire(true); // idle: no call runs while the interpreter stops
-        m_worker.reset();
+    if (m_callThread) {
+        m_callThread->Retire(true); // idle: no call runs while the interpreter stops
+        m_callThread.reset();
     }
-    if (OnStartThread()) {
-        FinalizeInterpreter(*m_handles);
-    } else if (m_interpreterThread) {
+    if (m_interpreterThread) {
         // The thread that started the interpreter stops it; nothing runs in it meanwhile,
         // so the wait is as short as the stop itself, unless a script left a thread
         // running that the stop waits for. The windows answer meanwhile; what their
@@ -312,7 +319,7 @@ void TEmbeddedPython::SwitchOffForProgramEnd(int stopMilliseconds)
         m_call->done->LimitWait(stopMilliseconds);
     // A start under way gets the stop's time to end; the mvqembedder module it imports
     // is a file of the user's scripts folder, and nothing interrupts an import.
-    if (m_start && !OnStartThread() && !GivenOver()) {
+    if (m_start && !GivenOver()) {
         CancelStart();
         if (!WaitForStartWithin(stopMilliseconds)) {
             LeaveStartBehind();
@@ -324,8 +331,8 @@ void TEmbeddedPython::SwitchOffForProgramEnd(int stopMilliseconds)
 
 bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
 {
-    const std::shared_ptr<PendingStart> start = m_start;
-    if (const std::shared_ptr<TWorkerWait> wait = start->AddWaiter()) {
+    const std::shared_ptr<TInterpreterStart> start = m_start;
+    if (const std::shared_ptr<TWorkerWait> wait = start->Thread()->AddWaiter()) {
         m_startWaits.push_back(wait);
         const bool ended = WaitWithin(*wait, milliseconds);
         std::erase(m_startWaits, wait);
@@ -341,7 +348,7 @@ bool TEmbeddedPython::WaitForStartWithin(int milliseconds)
 bool TEmbeddedPython::IsEnabled() const
 {
     // A start whose wait was given up is not on until the calling thread has finished it.
-    return !GivenOver() && (OnStartThread() || !m_start) && m_enabled;
+    return !GivenOver() && !m_start && m_enabled;
 }
 
 bool TEmbeddedPython::NeedsReinitialise() const
@@ -351,24 +358,24 @@ bool TEmbeddedPython::NeedsReinitialise() const
 
 void TEmbeddedPython::LeaveStartBehind()
 {
-    const std::shared_ptr<PendingStart> start = std::exchange(m_start, nullptr);
-    start->SetOwner(nullptr); // its end posts nothing
-    start->thread.detach();
+    const std::shared_ptr<TInterpreterStart> start = std::exchange(m_start, nullptr);
+    start->Thread()->SetWhenEnded(nullptr); // its end posts nothing
+    start->Thread()->thread.detach();
     m_startLeft = true;
     ProgramEnd::NoteThreadLeftBehind();
-    start->ReleaseWaiters();
+    start->Thread()->ReleaseWaiters();
     m_host.LogMessage("The embedded Python interpreter was still starting when the program ended: its start is left "
                       "to the end of the program.");
 }
 
 bool TEmbeddedPython::Stopping() const
 {
-    return !OnStartThread() && (m_stopping || m_stopWait);
+    return m_stopping || m_stopWait;
 }
 
 bool TEmbeddedPython::GivenOver() const
 {
-    return !OnStartThread() && (m_startLeft || m_stopWait);
+    return m_startLeft || m_stopWait;
 }
 
 void TEmbeddedPython::ReloadEmbeddedPython()
@@ -413,7 +420,7 @@ std::string TEmbeddedPython::HeldReport()
 }
 
 bool TEmbeddedPython::CallModule(TInterpreterHandles::Object* function, const std::string& first,
-                                 const std::string& second, std::string& answer, const CallReports& reports,
+                                 const std::string& second, std::string& answer, const TModuleCallReports& reports,
                                  CallKind kind)
 {
     if (function == nullptr) {
@@ -422,13 +429,13 @@ bool TEmbeddedPython::CallModule(TInterpreterHandles::Object* function, const st
         return false;
     }
     TModuleCallResult result;
-    if (OnStartThread())
-        CallOnStartThread(function, first, second, result);
-    else if (!CallOnCallThread(function, first, second, kind, result))
+    if (!CallOnCallThread(function, first, second, kind, result))
         return false;
     m_threadsLeftRunning = result.threadsLeftRunning;
-    const bool success = TakeCallResult(result, answer, reports);
-    if (!OnStartThread() && m_stopAfterCall) {
+    const bool success = TakeModuleCallResult(result, reports, m_host, answer);
+    if (!success)
+        m_reinitialise = true;
+    if (m_stopAfterCall) {
         m_stopAfterCall = false;
         ShutdownEmbeddedPython();
     }
@@ -438,14 +445,14 @@ bool TEmbeddedPython::CallModule(TInterpreterHandles::Object* function, const st
 bool TEmbeddedPython::CallOnCallThread(TInterpreterHandles::Object* function, const std::string& first,
                                        const std::string& second, CallKind kind, TModuleCallResult& result)
 {
-    if (!m_worker)
-        m_worker = ScriptWorker::Start();
-    auto call = std::make_shared<RunningCall>(function, first, second, kind == CallKind::Script);
-    call->worker = m_worker;
+    if (!m_callThread)
+        m_callThread = TInterpreterCallThread::Start();
+    auto call = std::make_shared<TModuleCall>(function, first, second, kind == CallKind::Script);
+    call->callThread = m_callThread;
     m_call = call;
     if (call->script)
         m_scriptHanded = true;
-    m_worker->Hand(call);
+    m_callThread->Hand(call);
     // A script runs as long as it takes, until its abort; a command answers at once
     // unless a thread that a script left running keeps the interpreter's lock.
     const bool ended = WaitWithin(*call->done, call->script ? -1 : m_stopLimitMilliseconds);
@@ -459,35 +466,16 @@ bool TEmbeddedPython::CallOnCallThread(TInterpreterHandles::Object* function, co
     return true;
 }
 
-bool TEmbeddedPython::TakeCallResult(const TModuleCallResult& result, std::string& answer, const CallReports& reports)
-{
-    if (!result.firstMade)
-        ReportEmbeddedPythonError(reports.argument1, reports.showArgument1);
-    else if (!result.secondMade)
-        ReportEmbeddedPythonError(reports.argument2, false);
-    if (result.raised)
-        ReportEmbeddedPythonError(reports.call, reports.showCall); // the traceback is printed already
-    if (!result.returnedText) {
-        m_reinitialise = true;
-        return false;
-    }
-    answer = result.answer;
-    return true;
-}
-
 std::string TEmbeddedPython::Communicate(const std::string& command, const std::string& argument)
 {
     WaitForStart();
     // One call at a time: a command asked for by an event during a call's wait finds
     // the interpreter busy.
-    if (!IsEnabled() || (!OnStartThread() && m_call))
-        return "ERROR: EMBEDDED PYTHON NOT ENABLED";
-    static const CallReports reports = {
-        "Failed to create argument 1 for invoking Python_Run_CommunicateFunc.", true,
-        "Failed to create argument 2 for invoking Python_Run_CommunicateFunc.",
-        "Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_Communicate.", true};
+    if (!IsEnabled() || m_call)
+        return ModuleCallReports::NotEnabled;
     std::string answer;
-    if (!CallModule(m_handles->communicateFunction, command, argument, answer, reports, CallKind::Command))
+    if (!CallModule(m_handles->communicateFunction, command, argument, answer, ModuleCallReports::Communicate,
+                    CallKind::Command))
         answer.clear();
     return answer;
 }
@@ -519,11 +507,8 @@ bool TEmbeddedPython::RunEmbeddedScript(const std::string& program, const std::s
         if (m_abortAsked || !IsEnabled())
             return false;
     }
-    static const CallReports reports = {
-        "Failed to create argument 1 for invoking Python_Run_MvqEmbedderRunSimFunc.", false,
-        "Failed to create argument 2 for invoking Python_Run_MvqEmbedderRunSimFunc.",
-        "Failed during call PythonEmbed_PyObject_MvqEmbedder_Func_RunSim.", false};
-    if (!CallModule(m_handles->runFunction, program, arguments, output, reports, CallKind::Script)) {
+    if (!CallModule(m_handles->runFunction, program, arguments, output, ModuleCallReports::RunScript,
+                    CallKind::Script)) {
         output.clear();
         return false;
     }
@@ -552,14 +537,14 @@ void TEmbeddedPython::InterruptScript(int graceMilliseconds)
     m_call->done->LimitWait(graceMilliseconds);
 }
 
-void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<RunningCall>& call)
+void TEmbeddedPython::GiveUpOnCall(const std::shared_ptr<TModuleCall>& call)
 {
     call->abandoned = true; // not made at all when its thread has not begun it yet
     call->LetInterrupterGo();
     // It leaves the interpreter once the call ends; the next start makes a new one.
-    call->worker->Retire(false);
-    if (m_worker == call->worker)
-        m_worker.reset();
+    call->callThread->Retire(false);
+    if (m_callThread == call->callThread)
+        m_callThread.reset();
     m_stuck = call;
     m_offByHold = true;
     m_stopAfterCall = false;
@@ -618,9 +603,10 @@ std::string TEmbeddedPython::TakeEmbeddedOutput()
 
 void TEmbeddedPython::ReportEmbeddedPythonError(const std::string& text, bool show)
 {
-    m_host.Beep();
-    const std::string report = "EMBEDDED PYTHON ERROR: " + text;
-    m_host.LogMessage(report);
-    if (show)
-        m_host.ShowMessage(report);
+    ::ReportEmbeddedPythonError(m_host, text, show);
+}
+
+std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
+{
+    return InterpreterSearchPathPrefix(home, scriptsFolder);
 }

@@ -8,9 +8,10 @@
 // backtracking regular expression, a huge sum), and the window would wait with it.
 // Only the interpreter's own threads touch Python, and only their files include
 // Python.h (PythonObjects.h):
-//   - the start's thread (InterpreterStart.cpp, with InterpreterStartThread.h): starts
-//     the interpreter, imports the module, and later stops the interpreter;
-//   - the call thread (InterpreterCallThread.h): makes every call into the module that
+//   - the start's thread (TInterpreterStart, with its handshake TInterpreterStartThread):
+//     starts the interpreter, imports the module, and later stops the interpreter; the
+//     start owns what it makes and hands it to the bridge once its work has ended;
+//   - the call thread (TInterpreterCallThread): makes every call into the module that
 //     the calling thread asks for, a script's run or one of the module's commands, each
 //     with a Python thread state of its own, and the interruption of a script.
 // The calling thread waits for each with its events flowing (TWorkerWait), so the
@@ -28,32 +29,20 @@
 // start stops the old interpreter and begins a new one with a new call thread. At
 // program end a call that is still held is left to the end of the process.
 
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "InterpreterHandles.h"
 
-class TWorkerWait;
+#include "EmbeddedPythonHost.h"
 
-// What the bridge needs from the program: where Python and the scripts are, and the
-// places its reports go.
-class TEmbeddedPythonHost
-{
-public:
-    virtual ~TEmbeddedPythonHost() = default;
-    // The Python home to start with (PythonZipPath); empty when none is configured.
-    virtual std::string EmbeddedPythonHome() = 0;
-    // The scripts folder, where "mvqembedder.py" lives.
-    virtual std::string EmbeddedScriptsFolder() = 0;
-    virtual void LogMessage(const std::string& text) = 0;
-    virtual void ShowMessage(const std::string& text) = 0;
-    virtual void SetStatus(const std::string& text) = 0;
-    virtual void Beep() = 0;
-    // A start has ended (well or not) and its reports are out; on the calling thread.
-    virtual void EmbeddedStartEnded() {}
-};
+struct TInterpreterCallThread;
+class TInterpreterStart;
+class TInterpreterStartThread;
+class TWorkerWait;
+struct TModuleCall;
+struct TModuleCallReports;
 
 class TEmbeddedPython
 {
@@ -132,49 +121,23 @@ public:
     // The last call into the module failed: the next script run restarts first.
     bool NeedsReinitialise() const;
     // A start that the program's end could not wait for (a module import that never
-    // returns) runs on with this bridge: the bridge is then never destroyed, and every
-    // call answers as if the interpreter were off.
+    // returns) runs on with what it made; every call then answers as if the
+    // interpreter were off.
     bool StartLeftBehind() const { return m_startLeft; }
 
     // The module search path the interpreter will use before its own path, in order.
     static std::string SearchPathPrefix(const std::string& home, const std::string& scriptsFolder);
 
-    // A call on the call thread, and that thread (InterpreterCallThread.h).
-    struct RunningCall;
-    struct ScriptWorker;
-
 private:
     using Handles = TInterpreterHandles;
-    struct PendingStart;
-    class HostRouter;
 
-    // ---- The start's thread (InterpreterStart.cpp) ----
-    // Set on a start's thread: there the bridge neither waits for the start nor reaches
-    // the host directly, and calls into the module are made at once.
-    static bool OnStartThread();
-    static void StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<PendingStart> start, std::string home);
-    void RunStart(const std::string& home, const std::atomic<bool>& cancelled);
-    bool HomeProven(const std::string& home, const std::atomic<bool>* cancelled);
-    // Loads the Python library on the first start; false, reported, when it cannot.
-    bool PythonLibraryLoaded();
-    bool StartInterpreter(const std::string& home);
-    bool LoadEmbedderModule();
-    void AnnounceModule(const std::string& scriptsFolder);
-    std::string SearchPathText();
-    void ExtendSearchPath(const std::string& home, const std::string& scriptsFolder);
-    // One call into the module, here on the start's thread.
-    static void CallOnStartThread(TInterpreterHandles::Object* function, const std::string& first,
-                                  const std::string& second, TModuleCallResult& result);
-    // Restores the interpreter's main thread state and stops it; on its own thread.
-    static void FinalizeInterpreter(Handles& handles);
-
-    // ---- The calling thread (EmbeddedPython.cpp) ----
     void BeginStartAfterChecks();
     // Ends the start under way once its thread is done: its reports go out.
     void FinishStart();
     void CancelStart();
-    // A start whose interpreter runs keeps its thread for the stop; any other ends.
-    void KeepOrEndStartThread(const std::shared_ptr<PendingStart>& start);
+    // Takes over what a start whose work has ended made. A start whose interpreter runs
+    // keeps its thread for the stop; any other ends.
+    void TakeOverStart(const TInterpreterStart& start);
     // A stop that did not end in time: its thread runs on with what it uses.
     void LeaveInterpreterBehind();
     // True once the interpreter left behind, if any, has stopped.
@@ -186,52 +149,39 @@ private:
     bool WaitForStartWithin(int milliseconds);
     // A start that did not end in time: its thread runs on with this bridge.
     void LeaveStartBehind();
-    // The bridge is given over to a start's thread that was left behind, or waits for
-    // a stop: calls from the calling thread find it off.
+    // A start was left behind at the program's end, or a stop is waited for: calls
+    // (from events during that wait) find the bridge off.
     bool GivenOver() const;
     void StopInterpreter();
-    // The texts reported when a call into the module fails, and which are shown.
-    struct CallReports {
-        const char* argument1;
-        bool showArgument1;
-        const char* argument2;
-        const char* call;
-        bool showCall;
-    };
-    // One call into the module: on the start's thread at once, from the calling thread
-    // on the call thread. A script's call waits until it ends or its abort's grace has
-    // passed; a command's for at most m_stopLimitMilliseconds.
+    // One call into the module, on the call thread. A script's call waits until it ends
+    // or its abort's grace has passed; a command's for at most m_stopLimitMilliseconds.
     enum class CallKind { Command, Script };
-    bool CallModule(TInterpreterHandles::Object* function, const std::string& first,
-                    const std::string& second, std::string& answer, const CallReports& reports, CallKind kind);
+    bool CallModule(TInterpreterHandles::Object* function, const std::string& first, const std::string& second,
+                    std::string& answer, const TModuleCallReports& reports, CallKind kind);
     // False when the call was given up on (reported then).
     bool CallOnCallThread(TInterpreterHandles::Object* function, const std::string& first,
                           const std::string& second, CallKind kind, TModuleCallResult& result);
-    bool TakeCallResult(const TModuleCallResult& result, std::string& answer, const CallReports& reports);
-    void GiveUpOnCall(const std::shared_ptr<RunningCall>& call);
+    void GiveUpOnCall(const std::shared_ptr<TModuleCall>& call);
     // False while a call given up on is still inside the interpreter; once it has
     // ended, stops that interpreter and returns true.
     bool ReleaseStuckInterpreter();
     // Why the interpreter cannot start now, or empty when it can.
     std::string HeldReport();
 
-    // The host as the bridge's code calls it: on the start's thread, its calls are kept.
-    std::unique_ptr<HostRouter> m_router;
     TEmbeddedPythonHost& m_host;
     std::shared_ptr<Handles> m_handles; // shared with the thread that stops the interpreter
-    std::shared_ptr<PendingStart> m_start;             // the start under way
-    std::shared_ptr<PendingStart> m_interpreterThread; // the running interpreter's own
-    // Written by the start's thread while the calling thread may look.
-    std::atomic<bool> m_enabled{false};
+    std::shared_ptr<TInterpreterStart> m_start;                   // the start under way
+    std::shared_ptr<TInterpreterStartThread> m_interpreterThread; // the running interpreter's own
+    bool m_enabled = false;
     bool m_reinitialise = false;
-    std::shared_ptr<ScriptWorker> m_worker; // makes the calls of this interpreter start
-    std::shared_ptr<RunningCall> m_call;  // the call waited for now
-    std::shared_ptr<RunningCall> m_stuck; // the call given up on, while it runs
+    std::shared_ptr<TInterpreterCallThread> m_callThread; // makes the calls of this interpreter start
+    std::shared_ptr<TModuleCall> m_call;  // the call waited for now
+    std::shared_ptr<TModuleCall> m_stuck; // the call given up on, while it runs
     bool m_stopAfterCall = false;         // a stop was asked for while a call ran
     bool m_stopping = false;              // a stop is under way (its waits are below on the stack)
     int m_stopLimitMilliseconds = StopMilliseconds; // how long a stop or a command waits
     // A stop that did not end in time: no start until it has ended.
-    std::shared_ptr<PendingStart> m_leftInterpreter;
+    std::shared_ptr<TInterpreterStartThread> m_leftInterpreter;
     std::shared_ptr<TWorkerWait> m_stopWait; // while a stop is waited for
     std::vector<std::shared_ptr<TWorkerWait>> m_startWaits; // the calling thread's waits for the start
     bool m_programEnding = false;            // no start follows the program's end

@@ -18,15 +18,15 @@ namespace {
 // that arrived as the script ended go with it, so no call inherits them from the one
 // before; the lock is held only while a call runs.
 // Waits for an interrupter's try under way; after this the interpreter may stop.
-void MarkEnded(TEmbeddedPython::RunningCall& call)
+void MarkEnded(TModuleCall& call)
 {
     std::lock_guard<std::mutex> hold(call.tryLock);
     call.running = false;
 }
 
-void RunCalls(const std::shared_ptr<TEmbeddedPython::ScriptWorker>& worker)
+void RunCalls(const std::shared_ptr<TInterpreterCallThread>& callThread)
 {
-    while (std::shared_ptr<TEmbeddedPython::RunningCall> call = worker->Take()) {
+    while (std::shared_ptr<TModuleCall> call = callThread->Take()) {
         const PyGILState_STATE gil = Python().PyGILState_Ensure();
         if (call->abandoned) {
             call->returned = true;
@@ -38,13 +38,13 @@ void RunCalls(const std::shared_ptr<TEmbeddedPython::ScriptWorker>& worker)
         MarkEnded(*call);
         call->done->Finish();
     }
-    worker->left = true;
+    callThread->left = true;
 }
 
 // One try: false once the call has ended, when the interpreter may be stopping or
 // gone. Otherwise sends the interruption when the call thread runs the call, and
 // tells whether to try again.
-bool TryToInterrupt(TEmbeddedPython::RunningCall& call, bool& again)
+bool TryToInterrupt(TModuleCall& call, bool& again)
 {
     std::lock_guard<std::mutex> hold(call.tryLock);
     if (!call.running)
@@ -56,11 +56,11 @@ bool TryToInterrupt(TEmbeddedPython::RunningCall& call, bool& again)
         Python().PyThreadState_SetAsyncExc(id, *Python().PyExc_KeyboardInterrupt);
     Python().PyGILState_Release(gil);
     // A call thread retired before it took the call never will.
-    again = id == 0 && !returned && !call.worker->left;
+    again = id == 0 && !returned && !call.callThread->left;
     return true;
 }
 
-void InterruptCall(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
+void InterruptCall(const std::shared_ptr<TModuleCall>& call)
 {
     bool again = true;
     while (again && TryToInterrupt(*call, again)) {
@@ -73,19 +73,19 @@ void InterruptCall(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
 
 } // namespace
 
-bool TEmbeddedPython::RunningCall::Ended() const
+bool TModuleCall::Ended() const
 {
-    return interrupterEnded && (!worker || worker->left);
+    return interrupterEnded && (!callThread || callThread->left);
 }
 
-std::shared_ptr<TEmbeddedPython::ScriptWorker> TEmbeddedPython::ScriptWorker::Start()
+std::shared_ptr<TInterpreterCallThread> TInterpreterCallThread::Start()
 {
-    auto worker = std::make_shared<ScriptWorker>();
-    worker->thread = std::thread(RunCalls, worker);
-    return worker;
+    auto callThread = std::make_shared<TInterpreterCallThread>();
+    callThread->thread = std::thread(RunCalls, callThread);
+    return callThread;
 }
 
-void StartInterruption(const std::shared_ptr<TEmbeddedPython::RunningCall>& call)
+void StartInterruption(const std::shared_ptr<TModuleCall>& call)
 {
     call->interrupterEnded = false;
     call->interrupter = std::thread(InterruptCall, call);

@@ -13,14 +13,15 @@
 #include <thread>
 #include <utility>
 
-#include "EmbeddedPython.h"
 #include "InterpreterHandles.h"
 #include "WorkerWait.h"
 
 // One call into the module on the call thread. Shared with that thread and the thread
 // that interrupts it, since either may outlive the bridge's interest in it.
-struct TEmbeddedPython::RunningCall {
-    RunningCall(TInterpreterHandles::Object* function, std::string first, std::string second, bool script)
+struct TInterpreterCallThread;
+
+struct TModuleCall {
+    TModuleCall(TInterpreterHandles::Object* function, std::string first, std::string second, bool script)
         : function(function), first(std::move(first)), second(std::move(second)), script(script)
     {
     }
@@ -44,7 +45,7 @@ struct TEmbeddedPython::RunningCall {
     bool running = true; // under tryLock
     std::atomic<bool> interrupterEnded{true};
     std::thread interrupter;
-    std::shared_ptr<ScriptWorker> worker;
+    std::shared_ptr<TInterpreterCallThread> callThread;
     TModuleCallResult result; // written by the call thread before it finishes
 
     // The interrupter has ended, and the call thread has left the interpreter for good.
@@ -66,18 +67,18 @@ struct TEmbeddedPython::RunningCall {
 
 // The call thread. Shared with that thread, which a call given up on may keep after
 // the bridge has let go of it.
-struct TEmbeddedPython::ScriptWorker {
+struct TInterpreterCallThread {
     std::mutex lock;
     std::condition_variable changed;
-    std::shared_ptr<RunningCall> next; // handed over, not yet taken
+    std::shared_ptr<TModuleCall> next; // handed over, not yet taken
     bool retired = false;              // ends once its current call returns
     std::atomic<bool> left{false};     // it no longer touches Python
     std::thread thread;
 
     // Starts the thread of a new interpreter start.
-    static std::shared_ptr<ScriptWorker> Start();
+    static std::shared_ptr<TInterpreterCallThread> Start();
 
-    void Hand(const std::shared_ptr<RunningCall>& call)
+    void Hand(const std::shared_ptr<TModuleCall>& call)
     {
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -104,11 +105,11 @@ struct TEmbeddedPython::ScriptWorker {
     }
 
     // The next call, or null once retired.
-    std::shared_ptr<RunningCall> Take()
+    std::shared_ptr<TModuleCall> Take()
     {
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [this] { return next != nullptr || retired; });
-        std::shared_ptr<RunningCall> call = std::exchange(next, nullptr);
+        std::shared_ptr<TModuleCall> call = std::exchange(next, nullptr);
         return retired ? nullptr : call;
     }
 };
@@ -116,4 +117,4 @@ struct TEmbeddedPython::ScriptWorker {
 // Starts the thread that raises KeyboardInterrupt in a script's call. It waits for
 // the interpreter's lock, which a script stuck in a C call may never give up, so it
 // runs on a thread of its own.
-void StartInterruption(const std::shared_ptr<TEmbeddedPython::RunningCall>& call);
+void StartInterruption(const std::shared_ptr<TModuleCall>& call);

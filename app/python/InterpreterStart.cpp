@@ -1,21 +1,20 @@
 // The start's thread: it starts the interpreter, imports the module and introduces it,
 // then waits until the interpreter is to stop, and stops it. Its calls into the module
-// are made here at once; its reports reach the host through the router, which keeps
-// them for the calling thread.
+// are made here at once; its reports are kept for the calling thread.
 
 // Python.h, which this header includes, has to come before any other header.
 #include "PythonObjects.h"
 
-#include "EmbeddedPython.h"
+#include "InterpreterStart.h"
 
-#include <atomic>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EmbeddedReports.h"
-#include "InterpreterStartThread.h"
 #include "Kvutils_commandparse.h"
+#include "ModuleCallReports.h"
 #include "PythonHomeProbe.h"
 #include "PythonLocation.h"
 
@@ -26,8 +25,6 @@ namespace {
 const char* const kModuleName = "mvqembedder";
 const char* const kRunFunctionName = "MvqGlobalCi_RunSimScriptFunc";
 const char* const kCommunicateFunctionName = "MvqGlobalCi_Communicate";
-
-thread_local bool t_onStartThread = false;
 
 std::vector<std::string> SearchPathEntries(const std::string& home, const std::string& scriptsFolder)
 {
@@ -48,80 +45,89 @@ std::string JoinPath(const std::vector<std::string>& entries)
 
 } // namespace
 
-std::string TEmbeddedPython::SearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
+std::string InterpreterSearchPathPrefix(const std::string& home, const std::string& scriptsFolder)
 {
     return JoinPath(SearchPathEntries(home, scriptsFolder));
 }
 
-bool TEmbeddedPython::OnStartThread()
+TInterpreterStart::TInterpreterStart(TSettings settings)
+    : m_settings(std::move(settings)), m_reinitialise(m_settings.reinitialise)
 {
-    return t_onStartThread;
 }
 
-void TEmbeddedPython::StartThreadMain(TEmbeddedPython* bridge, std::shared_ptr<PendingStart> start, std::string home)
+void TInterpreterStart::Begin(const std::shared_ptr<TInterpreterStart>& start)
 {
-    t_onStartThread = true;
-    bridge->RunStart(home, start->cancelled);
-    const bool running = bridge->m_enabled;
-    // Taken while the bridge waits for this start: a stop left behind keeps them.
-    const std::shared_ptr<Handles> handles = bridge->m_handles;
-    PendingStart::End(start);
+    start->m_thread->thread = std::thread(ThreadMain, start);
+}
+
+void TInterpreterStart::ThreadMain(std::shared_ptr<TInterpreterStart> start)
+{
+    start->Run();
+    const bool running = start->m_enabled;
+    // The running interpreter's handles: a stop left behind keeps them.
+    const std::shared_ptr<TInterpreterHandles> handles = start->m_handles;
+    const std::shared_ptr<TInterpreterStartThread> thread = start->m_thread;
+    TInterpreterStartThread::End(thread);
     if (!running)
         return;
-    start->WaitUntilStopAsked();
+    thread->WaitUntilStopAsked();
     FinalizeInterpreter(*handles);
-    start->MarkStopped();
+    thread->MarkStopped();
 }
 
-void TEmbeddedPython::RunStart(const std::string& home, const std::atomic<bool>& cancelled)
+void TInterpreterStart::Run()
 {
-    if (!HomeProven(home, &cancelled) || cancelled || !PythonLibraryLoaded() || cancelled)
+    const std::atomic<bool>& cancelled = m_thread->cancelled;
+    if (!HomeProven() || cancelled || !PythonLibraryLoaded() || cancelled)
         return;
     try {
-        if (StartInterpreter(home) && LoadEmbedderModule())
-            AnnounceModule(StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
+        if (StartInterpreter() && LoadEmbedderModule())
+            AnnounceModule(StripOuterSlashes(m_settings.scriptsFolder));
     } catch (...) {
-        m_host.ShowMessage("EXCEPTION Py_Initialize");
-        ReportEmbeddedPythonError("Exception while trying to initialize embedded python.", true);
+        m_reports.ShowMessage("EXCEPTION Py_Initialize");
+        ReportError("Exception while trying to initialize embedded python.", true);
         if (m_enabled)
-            ShutdownEmbeddedPython();
+            Shutdown();
         m_enabled = false;
     }
     if (m_enabled)
         m_reinitialise = false;
 }
 
-bool TEmbeddedPython::HomeProven(const std::string& home, const std::atomic<bool>* cancelled)
+bool TInterpreterStart::HomeProven()
 {
-    if (home == m_provenHome)
+    const std::string& home = m_settings.home;
+    if (home == m_settings.provenHome)
         return true;
-    const PythonHomeProof proof = ProvePythonHome(home, LinkedPythonPrefix(), PythonHomeProofTimeoutMs, cancelled);
+    const PythonHomeProof proof =
+        ProvePythonHome(home, LinkedPythonPrefix(), PythonHomeProofTimeoutMs, &m_thread->cancelled);
     if (proof.cancelled)
         return false;
     if (!proof.started) {
-        m_host.LogMessage("A separate Python start with the home " + home + " failed: " + proof.report);
-        ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
+        m_reports.LogMessage("A separate Python start with the home " + home + " failed: " + proof.report);
+        ReportError("Tried to initialized embedded python but failed.", true);
         return false;
     }
-    m_provenHome = home;
+    m_settings.provenHome = home;
     return true;
 }
 
-bool TEmbeddedPython::PythonLibraryLoaded()
+bool TInterpreterStart::PythonLibraryLoaded()
 {
     if (ApiLoaded())
         return true;
     std::string error;
     SetApi(LoadPythonLibrary(error));
     if (!ApiLoaded()) {
-        m_host.LogMessage("Loading " + PythonLibraryName() + " failed: " + error);
-        ReportEmbeddedPythonError(EmbeddedReports::LibraryNotLoaded(), true);
+        m_reports.LogMessage("Loading " + PythonLibraryName() + " failed: " + error);
+        ReportError(EmbeddedReports::LibraryNotLoaded(), true);
     }
     return ApiLoaded();
 }
 
-bool TEmbeddedPython::StartInterpreter(const std::string& home)
+bool TInterpreterStart::StartInterpreter()
 {
+    const std::string& home = m_settings.home;
     PyPreConfig preconfig;
     Python().PyPreConfig_InitIsolatedConfig(&preconfig);
     preconfig.utf8_mode = 1; // as the child processes get PYTHONUTF8=1
@@ -139,27 +145,27 @@ bool TEmbeddedPython::StartInterpreter(const std::string& home)
     }
     m_enabled = !Python().PyStatus_Exception(status) && Python().Py_IsInitialized() != 0;
     if (!m_enabled) {
-        ReportEmbeddedPythonError("Tried to initialized embedded python but failed.", true);
+        ReportError("Tried to initialized embedded python but failed.", true);
         return false;
     }
     m_handles->home = home;
-    m_host.LogMessage("Initializing embedded Python (" + home + ").");
-    ExtendSearchPath(home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()));
+    m_reports.LogMessage("Initializing embedded Python (" + home + ").");
+    ExtendSearchPath(home, StripOuterSlashes(m_settings.scriptsFolder));
     m_handles->mainThread = Python().PyEval_SaveThread();
     return true;
 }
 
-void TEmbeddedPython::AnnounceModule(const std::string& scriptsFolder)
+void TInterpreterStart::AnnounceModule(const std::string& scriptsFolder)
 {
-    m_host.LogMessage("Embedded python reports EARLY search path: " + SearchPathText());
+    m_reports.LogMessage("Embedded python reports EARLY search path: " + SearchPathText());
     Communicate("AddStuffFromHomeDir", StripOuterSlashes(m_handles->home));
     Communicate("AddStuffFromScriptBaseDir", scriptsFolder);
-    m_host.LogMessage("Embedded python reports late search path: " + SearchPathText());
-    m_host.LogMessage("Embedded python reports python home: " + m_handles->home);
-    m_host.LogMessage("Embedded python info: " + Communicate("GetInfo", ""));
+    m_reports.LogMessage("Embedded python reports late search path: " + SearchPathText());
+    m_reports.LogMessage("Embedded python reports python home: " + m_handles->home);
+    m_reports.LogMessage("Embedded python info: " + Communicate("GetInfo", ""));
 }
 
-std::string TEmbeddedPython::SearchPathText()
+std::string TInterpreterStart::SearchPathText()
 {
     if (!m_enabled)
         return "";
@@ -167,12 +173,13 @@ std::string TEmbeddedPython::SearchPathText()
     return SysPathText();
 }
 
-void TEmbeddedPython::ExtendSearchPath(const std::string& home, const std::string& scriptsFolder)
+void TInterpreterStart::ExtendSearchPath(const std::string& home, const std::string& scriptsFolder)
 {
     const std::vector<std::string> entries = SearchPathEntries(home, scriptsFolder);
     PyObject* path = Python().PySys_GetObject("path"); // borrowed
     std::string own = SysPathText();
-    m_host.LogMessage("Pre-init setting python path to: " + JoinPath(entries) + (own.empty() ? "" : ":") + own + ".");
+    m_reports.LogMessage("Pre-init setting python path to: " + JoinPath(entries) + (own.empty() ? "" : ":") + own +
+                         ".");
     if (path != nullptr && PyList_Check(path)) {
         for (size_t i = 0; i < entries.size(); ++i) {
             PyObject* entry = MakeText(entries[i]);
@@ -181,10 +188,10 @@ void TEmbeddedPython::ExtendSearchPath(const std::string& home, const std::strin
             DecRef(entry);
         }
     }
-    m_host.LogMessage("Confirming search path: " + SysPathText());
+    m_reports.LogMessage("Confirming search path: " + SysPathText());
 }
 
-bool TEmbeddedPython::LoadEmbedderModule()
+bool TInterpreterStart::LoadEmbedderModule()
 {
     const char* missing = nullptr;
     {
@@ -203,36 +210,74 @@ bool TEmbeddedPython::LoadEmbedderModule()
         PrintPendingError(); // why the import or a function failed, on the process's standard error
     }
     if (m_handles->module == nullptr) {
-        ReportEmbeddedPythonError("Initialized Embedded Python, but failed to import MvqEmbedderModule.", true);
-        ShutdownEmbeddedPython();
+        ReportError("Initialized Embedded Python, but failed to import MvqEmbedderModule.", true);
+        Shutdown();
         return false;
     }
     if (missing != nullptr) {
-        ReportEmbeddedPythonError(
-            std::string("Initialized Embedded Python, found embedder module, but failed to find function ") + missing +
-                ".",
-            true);
-        ShutdownEmbeddedPython();
+        ReportError(std::string("Initialized Embedded Python, found embedder module, but failed to find function ") +
+                        missing + ".",
+                    true);
+        Shutdown();
         return false;
     }
     if (!CommunicateIsOk("Initialize", "")) {
-        ReportEmbeddedPythonError("Initialized Embedded Python, found embedder module, but failed to call "
-                                  "Python_Run_CommunicateFunc_IsOk(\"Initialize\").",
-                                  true);
-        ShutdownEmbeddedPython();
+        ReportError("Initialized Embedded Python, found embedder module, but failed to call "
+                    "Python_Run_CommunicateFunc_IsOk(\"Initialize\").",
+                    true);
+        Shutdown();
         return false;
     }
     return true;
 }
 
-void TEmbeddedPython::CallOnStartThread(TInterpreterHandles::Object* function, const std::string& first,
-                                        const std::string& second, TModuleCallResult& result)
+std::string TInterpreterStart::Communicate(const std::string& command, const std::string& argument)
 {
-    GilHold gil;
-    CallModuleFunction(function, first, second, result);
+    if (!m_enabled)
+        return ModuleCallReports::NotEnabled;
+    const TModuleCallReports& reports = ModuleCallReports::Communicate;
+    PyObject* const function = m_handles->communicateFunction;
+    if (function == nullptr) {
+        ReportError(reports.call, reports.showCall);
+        m_reinitialise = true;
+        return "";
+    }
+    TModuleCallResult result;
+    {
+        GilHold gil;
+        CallModuleFunction(function, command, argument, result);
+    }
+    m_threadsLeftRunning = result.threadsLeftRunning;
+    std::string answer;
+    if (!TakeModuleCallResult(result, reports, m_reports, answer)) {
+        m_reinitialise = true;
+        answer.clear();
+    }
+    return answer;
 }
 
-void TEmbeddedPython::FinalizeInterpreter(Handles& handles)
+bool TInterpreterStart::CommunicateIsOk(const std::string& command, const std::string& argument)
+{
+    return Communicate(command, argument) == "ok";
+}
+
+void TInterpreterStart::Shutdown()
+{
+    m_reinitialise = false;
+    const bool deinitialized = m_handles->communicateFunction == nullptr || CommunicateIsOk("DeInitialize", "");
+    if (!deinitialized)
+        ReportError("Failed to call Python_Run_CommunicateFunc_IsOk(\"DeInitialize\").", false);
+    FinalizeInterpreter(*m_handles);
+    m_handles->module = m_handles->runFunction = m_handles->communicateFunction = nullptr;
+    m_enabled = false;
+}
+
+void TInterpreterStart::ReportError(const std::string& text, bool show)
+{
+    ReportEmbeddedPythonError(m_reports, text, show);
+}
+
+void FinalizeInterpreter(TInterpreterHandles& handles)
 {
     if (handles.mainThread != nullptr) {
         Python().PyEval_RestoreThread(handles.mainThread);

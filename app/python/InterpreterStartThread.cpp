@@ -2,102 +2,105 @@
 
 #include <QCoreApplication>
 
-void TEmbeddedPython::PendingStart::SetOwner(TEmbeddedPython* bridge)
+#include <utility>
+
+void TInterpreterStartThread::SetWhenEnded(std::function<void()> whenEnded)
 {
-    std::lock_guard<std::mutex> hold(lock);
-    m_owner = bridge;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_whenEnded = std::move(whenEnded);
 }
 
-std::shared_ptr<TWorkerWait> TEmbeddedPython::PendingStart::AddWaiter()
+std::shared_ptr<TWorkerWait> TInterpreterStartThread::AddWaiter()
 {
-    std::lock_guard<std::mutex> hold(lock);
-    if (ended)
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_ended)
         return nullptr;
-    waiters.push_back(std::make_shared<TWorkerWait>());
-    return waiters.back();
+    m_waiters.push_back(std::make_shared<TWorkerWait>());
+    return m_waiters.back();
 }
 
-void TEmbeddedPython::PendingStart::WaitUntilEnded()
+void TInterpreterStartThread::WaitUntilEnded()
 {
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return ended; });
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [this] { return m_ended; });
 }
 
-std::shared_ptr<TWorkerWait> TEmbeddedPython::PendingStart::AskStop()
+std::shared_ptr<TWorkerWait> TInterpreterStartThread::AskStop()
 {
     auto wait = std::make_shared<TWorkerWait>();
     bool stoppedAlready = false;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        stopAsked = true;
-        stoppedAlready = stopped;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopAsked = true;
+        stoppedAlready = m_stopped;
         if (!stoppedAlready)
-            stopWait = wait;
+            m_stopWait = wait;
     }
-    changed.notify_all();
+    m_changed.notify_all();
     if (stoppedAlready)
         wait->Finish();
     return wait;
 }
 
-void TEmbeddedPython::PendingStart::ReleaseWaiters()
+void TInterpreterStartThread::ReleaseWaiters()
 {
     std::vector<std::shared_ptr<TWorkerWait>> woken;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        woken.swap(waiters);
+        std::lock_guard<std::mutex> hold(m_lock);
+        woken.swap(m_waiters);
     }
     for (const auto& wait : woken)
         wait->Finish();
 }
 
-void TEmbeddedPython::PendingStart::WaitUntilStopAsked()
+void TInterpreterStartThread::WaitUntilStopAsked()
 {
-    std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return stopAsked; });
+    std::unique_lock<std::mutex> hold(m_lock);
+    m_changed.wait(hold, [this] { return m_stopAsked; });
 }
 
-void TEmbeddedPython::PendingStart::MarkStopped()
+void TInterpreterStartThread::MarkStopped()
 {
     std::shared_ptr<TWorkerWait> wait;
     {
-        std::lock_guard<std::mutex> hold(lock);
-        stopped = true;
-        wait.swap(stopWait);
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopped = true;
+        wait.swap(m_stopWait);
     }
-    changed.notify_all();
+    m_changed.notify_all();
     if (wait)
         wait->Finish();
 }
 
-bool TEmbeddedPython::PendingStart::Stopped()
+bool TInterpreterStartThread::Stopped()
 {
-    std::lock_guard<std::mutex> hold(lock);
-    return stopped;
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_stopped;
 }
 
-void TEmbeddedPython::PendingStart::End(const std::shared_ptr<PendingStart>& start)
+void TInterpreterStartThread::End(const std::shared_ptr<TInterpreterStartThread>& start)
 {
     std::vector<std::shared_ptr<TWorkerWait>> woken;
     {
-        std::lock_guard<std::mutex> hold(start->lock);
-        start->ended = true;
-        woken.swap(start->waiters);
-        // An owner is a live bridge of a live window, so the application object lives
-        // while the lock holds the owner in place.
+        std::lock_guard<std::mutex> hold(start->m_lock);
+        start->m_ended = true;
+        woken.swap(start->m_waiters);
+        // Whoever set the end's action is a live bridge of a live window, so the
+        // application object lives while the lock holds that action in place.
         QCoreApplication* application = QCoreApplication::instance();
-        if (start->m_owner != nullptr && application != nullptr) {
+        if (start->m_whenEnded && application != nullptr) {
             QMetaObject::invokeMethod(
                 application,
                 [start] {
-                    TEmbeddedPython* const owner = start->m_owner; // the calling thread's own writes
-                    if (owner != nullptr && owner->m_start == start)
-                        owner->FinishStart();
+                    // The calling thread's own writes; a copy, as the action may clear itself.
+                    const std::function<void()> whenEnded = start->m_whenEnded;
+                    if (whenEnded)
+                        whenEnded();
                 },
                 Qt::QueuedConnection);
         }
     }
-    start->changed.notify_all();
+    start->m_changed.notify_all();
     for (const auto& wait : woken)
         wait->Finish();
 }

@@ -291,6 +291,15 @@ bool MarkDescendantProcesses()
     return true;
 }
 
+bool AdoptDescendantMarkFromEnvironment()
+{
+    const char* token = std::getenv(DescendantMarkVariable);
+    if (token == nullptr || *token == '\0')
+        return false;
+    OwnMarkEntry() = std::string(DescendantMarkVariable) + "=" + token;
+    return true;
+}
+
 std::vector<char*> EnvironmentWithoutMark()
 {
     std::vector<char*> entries;

@@ -33,6 +33,11 @@ bool AdoptOrphanedDescendants();
 // made (then only the session tells what to end).
 bool MarkDescendantProcesses();
 
+// Takes the mark that this process's environment carries as its own: a process that
+// the marked program started to end its descendants knows them by it. False when the
+// environment carries none.
+bool AdoptDescendantMarkFromEnvironment();
+
 // This process's environment without the mark, null-terminated, for a program that is
 // to stay after this one ends. The entries point into the environment itself: use the
 // list at once, before anything changes the environment.

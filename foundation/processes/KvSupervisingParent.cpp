@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <climits>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -197,6 +200,45 @@ void SuperviseUntilTheProgramEnds(TProgramState& program, int endFd, const TSupe
     PassOnStatus(state.status);
 }
 
+// The supervisor program beside this program's file; empty when it cannot be told.
+std::string SupervisorPath()
+{
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return {};
+    const std::string program(self, static_cast<size_t>(length));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1) + SupervisorProgramName;
+}
+
+// Becomes the supervisor program, which keeps nothing of this one's libraries; returns
+// only when it cannot (the file is missing), with nothing changed.
+void BecomeTheSupervisorProgram(pid_t program, int endFd, const TSupervisionLimits& limits)
+{
+    const std::string path = SupervisorPath();
+    if (path.empty() || ::access(path.c_str(), X_OK) != 0)
+        return;
+    const int flags = ::fcntl(endFd, F_GETFD);
+    ::fcntl(endFd, F_SETFD, flags & ~FD_CLOEXEC);
+    const std::string arguments[] = {std::to_string(program), std::to_string(endFd),
+                                     std::to_string(limits.stillMilliseconds), std::to_string(limits.capMilliseconds),
+                                     std::to_string(limits.descendantsGraceMilliseconds)};
+    const char* argv[] = {SupervisorProgramName, arguments[0].c_str(), arguments[1].c_str(), arguments[2].c_str(),
+                          arguments[3].c_str(), arguments[4].c_str(), nullptr};
+    ::execv(path.c_str(), const_cast<char* const*>(argv));
+    ::fcntl(endFd, F_SETFD, flags);
+}
+
+// A whole number from an argument; false when the text is none.
+bool ReadNumber(const char* text, long& number)
+{
+    char* end = nullptr;
+    errno = 0;
+    number = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && number >= 0 && number <= INT_MAX;
+}
+
 // In the program, right after the fork: it gets the signal mask it started with, and
 // SIGTERM when the parent goes.
 void BecomeTheProgram(pid_t parent, const sigset_t& startMask, int endFd)
@@ -237,7 +279,26 @@ bool RunBelowSupervisingParent(const TSupervisionLimits& limits)
         return false;
     }
     ::close(endPipe[1]);
+    BecomeTheSupervisorProgram(program, endPipe[0], limits);
     Supervise(program, endPipe[0], limits);
+}
+
+int SupervisorMain(int argc, char* argv[])
+{
+    long numbers[5] = {};
+    if (argc != 6)
+        return 2;
+    for (int i = 0; i < 5; ++i) {
+        if (!ReadNumber(argv[i + 1], numbers[i]))
+            return 2;
+    }
+    // The mark came with the environment, from the program this process was.
+    AdoptDescendantMarkFromEnvironment();
+    TSupervisionLimits limits;
+    limits.stillMilliseconds = static_cast<int>(numbers[2]);
+    limits.capMilliseconds = static_cast<int>(numbers[3]);
+    limits.descendantsGraceMilliseconds = static_cast<int>(numbers[4]);
+    Supervise(static_cast<pid_t>(numbers[0]), static_cast<int>(numbers[1]), limits);
 }
 
 void TellSupervisingParentTheEndBegins()

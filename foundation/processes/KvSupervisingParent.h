@@ -20,6 +20,10 @@
 //   program's own status; a death by a signal is passed on as one.
 // If the parent is killed, the program gets SIGTERM and ends as it would at the end of
 // the session.
+//
+// Right after the fork the parent becomes the small program SupervisorProgramName
+// beside the program file, so it keeps none of the program's libraries; where that
+// file is missing it does the same work as it is.
 
 #include <sys/types.h>
 
@@ -46,3 +50,11 @@ void TellSupervisingParentTheEndBegins();
 
 // Whether this program runs below its supervising parent.
 bool SupervisedByParent();
+
+// The supervisor's own program, beside the program file.
+inline constexpr const char* SupervisorProgramName = "morvanta-supervisor";
+
+// The supervisor program's main: its arguments are the program's process id, the
+// descriptor of the pipe that tells of the end, and the limits in milliseconds (still,
+// cap, grace). Returns 2 on arguments it cannot use; otherwise it never returns.
+int SupervisorMain(int argc, char* argv[]);

@@ -110,13 +110,19 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     resize(kDefaultSize);
 }
 
+// The font decides the room the page names need, and so the dialog's smallest size:
+// known from the font on, the size is what the settings' place and the dialog's first
+// place are worked out with, not one that grows when it shows.
+void TOptionsForm::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        KeepRoomForTreeAndPages();
+}
+
 void TOptionsForm::showEvent(QShowEvent* event)
 {
     KeepRoomForTreeAndPages();
-    // The place of a dialog that was never shown is 0,0, which is what its placement
-    // saves: the dialog opens over its owner instead of in the screen's corner.
-    if (!event->spontaneous() && geometry().topLeft() == QPoint(0, 0))
-        setAttribute(Qt::WA_Moved, false);
     QDialog::showEvent(event);
     // The splitter divides only a width it has been given, which the first show gives.
     if (!m_splitterPlaced) {

@@ -272,6 +272,9 @@ TFormPlacement TMainForm::PlacementToSave(const TPropSaver& saver, const QWidget
     // screen's corner at the next load (the options' Cancel too). A dialog that keeps
     // only its size has no place to keep.
     if (saver.placement != TPlacementKind::SizeOnly && !HasPlace(form)) {
+        // Its size as it will open.
+        if (form == OptionsForm)
+            OptionsForm->KeepRoomForTreeAndPages();
         const QRect place = OpeningPlace(form);
         return MakeFormPlacement(TShowState::Normal, place.left(), place.top(), place.width(), place.height());
     }

@@ -110,14 +110,13 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     resize(kDefaultSize);
 }
 
-// The font decides the room the page names need, and so the dialog's smallest size:
-// known from the font on, the size is what the settings' place and the dialog's first
-// place are worked out with, not one that grows when it shows.
-void TOptionsForm::changeEvent(QEvent* event)
+// The size is settled before the dialog shows: the place it opens at is worked out
+// from it, and a dialog that grew as it showed would open off its place.
+void TOptionsForm::setVisible(bool visible)
 {
-    QDialog::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (visible && !isVisible())
         KeepRoomForTreeAndPages();
+    QDialog::setVisible(visible);
 }
 
 void TOptionsForm::showEvent(QShowEvent* event)
@@ -131,15 +130,16 @@ void TOptionsForm::showEvent(QShowEvent* event)
     }
 }
 
-// The tree never gets narrower than its page names, and the dialog never narrower
-// than a tree of its full width beside the pages, whatever size the settings bring
-// back (Cancel brings back the size from before the opening). The pages' needs depend
-// on the font; measuring them waits for a show, when they are laid out.
+// Whatever size the settings bring back (Cancel brings back the size from before the
+// opening). The pages' needs depend on the font, so they are measured when asked.
 void TOptionsForm::KeepRoomForTreeAndPages()
 {
     const int namesWidth = static_cast<const QAbstractItemView*>(OptionTreeTreeView)->sizeHintForColumn(0);
     OptionTreeTreeView->setMinimumWidth(namesWidth + 2 * OptionTreeTreeView->frameWidth());
-    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
+    // Before the first show the pages' container still holds what its layout worked
+    // out before the pages were filled: the pages are asked themselves too.
+    const int pagesWidth = std::max(SplitterOptionTree->widget(1)->minimumSizeHint().width(),
+                                    OptionTreePageControl->minimumSizeHint().width());
     const int wanted = TreeWidth() + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
     setMinimumSize(std::max(wanted, kDefaultSize.width()), kDefaultSize.height());
 }

@@ -456,7 +456,7 @@ void TestSettings::aDialogNeverShownWritesThePlaceItOpensAt()
     form.IniFileName = folder + QStringLiteral("morvanta.ini");
     QStringList messages;
     form.SettingsMessageSink = [&messages](const QString& text) { messages << text; };
-    form.setGeometry(200, 150, 760, 560);
+    form.setGeometry(20, 150, 760, 560);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.LoadSettings());
@@ -476,7 +476,8 @@ void TestSettings::aDialogNeverShownWritesThePlaceItOpensAt()
     };
     TOptionsForm& options = *windows.OptionsForm;
     // No frames here: the client areas are centred on each other.
-    const QRect centred(QPoint(200 + (760 - options.width()) / 2, 150 + (560 - options.height()) / 2), options.size());
+    options.KeepRoomForTreeAndPages();
+    const QRect centred(QPoint(20 + (760 - options.width()) / 2, 150 + (560 - options.height()) / 2), options.size());
     QVERIFY2(optionsSection().contains(placeLine(centred)), optionsSection().constData());
 
     options.show();

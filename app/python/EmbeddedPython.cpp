@@ -146,7 +146,8 @@ void TEmbeddedPython::BeginStartAfterChecks()
         return;
     }
     auto start = std::make_shared<TInterpreterStart>(TInterpreterStart::TSettings{
-        home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()), m_provenHome, m_reinitialise});
+        home, StripOuterSlashes(m_host.EmbeddedScriptsFolder()), m_provenHome, m_reinitialise,
+        m_threadsLeftRunning});
     start->Thread()->SetWhenEnded([this, raw = start.get()] {
         if (m_start.get() == raw)
             FinishStart();

@@ -51,7 +51,8 @@ std::string InterpreterSearchPathPrefix(const std::string& home, const std::stri
 }
 
 TInterpreterStart::TInterpreterStart(TSettings settings)
-    : m_settings(std::move(settings)), m_reinitialise(m_settings.reinitialise)
+    : m_settings(std::move(settings)), m_reinitialise(m_settings.reinitialise),
+      m_threadsLeftRunning(m_settings.threadsLeftRunning)
 {
 }
 

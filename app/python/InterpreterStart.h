@@ -23,6 +23,7 @@ public:
         std::string scriptsFolder; // where the module lives
         std::string provenHome;    // the last home a separate start proved
         bool reinitialise = false; // whether the bridge needs a restart now
+        int threadsLeftRunning = 0; // what the last call into the module left running
     };
 
     explicit TInterpreterStart(TSettings settings);
@@ -68,7 +69,7 @@ private:
     TKeptHostCalls m_reports;
     bool m_enabled = false;
     bool m_reinitialise;
-    int m_threadsLeftRunning = 0;
+    int m_threadsLeftRunning;
 };
 
 // The module search path the interpreter will use before its own path, in order.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -310,7 +311,9 @@ public:
     // A project, a template ("NewProjectTemplate...") or an imposed-settings file
     // ("Settings..."); false with the error shown and nothing changed.
     bool LoadProject(const QString& path);
-    void NewProject();
+    // True when the template was loaded.
+    bool NewProject();
+    QString NewProjectTemplateFile() const;
     void ResetProjectState(bool clear, const QString& templateName);
     void ClearProjectData();
     // Copies the file into the backup folder under its timestamped name; written when
@@ -608,6 +611,12 @@ private:
     // The start-up read the input and the score overrides from their companion files.
     bool m_startInputFromFile = false;
     bool m_startOverridesFromFile = false;
+    // A first use shows the template's page before the window does (ShowFirstUsePage):
+    // the page it replaced, for a template that then cannot be loaded, and the input
+    // as it was then, so that what is typed until the template loads stays.
+    QPointer<QWidget> m_pageBeforeFirstUse;
+    std::optional<QString> m_inputBeforeFirstUse;
+    void ShowFirstUsePage();
     void RemoveSettingsLeftovers();
     bool SettingsAskForFirstUse() const;
     void SettleFirstUse(const TCompanionReads& companions);
@@ -623,6 +632,7 @@ private:
     TFileWrite WriteSettingsFile();
     QStringList ApplySavers();
     void CollectSaver(const TPropSaver& saver, QWidget* form);
+    TFormPlacement PlacementToSave(const TPropSaver& saver, const QWidget* form) const;
     QStringList ApplySaver(const TPropSaver& saver, QWidget* form);
     QString UnusableValueFailure(const char* section, const char* key) const;
     std::optional<TIniValue> SavedValue(const TPropSaver& saver, const QWidget* form, const TSavedProperty& entry) const;

@@ -5,6 +5,7 @@
 #include "RecentFiles.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "AdvMemo.h"
+#include "DialogStacking.h"
 #include "KvWholeNumbers.h"
 #include "MainFormUnit.h"
 #include "MessageBoxes.h"
@@ -162,8 +164,13 @@ void TMainForm::SettleFirstUse(const TCompanionReads& companions)
 void TMainForm::FinishLoadingSettings(const QString& failure)
 {
     m_settingsLoaded = true;
-    if (!failure.isEmpty())
-        ShowSettingsMessage(QStringLiteral("ERROR: settings could not be loaded. ") + failure);
+    if (!failure.isEmpty()) {
+        const QString message = QStringLiteral("ERROR: settings could not be loaded. ") + failure;
+        // The box is gone once answered; the log keeps what was lost, and why.
+        if (!SessionEndingFlag)
+            LogMessage(message);
+        ShowSettingsMessage(message);
+    }
     ApplyOptions();
     // Only now: applying the options shows and hides columns, which moves the widths
     // of the columns that fill the rest.
@@ -201,11 +208,17 @@ void TMainForm::HandleFirstUse()
     // override rule would then no longer match what it did.
     const QString input = AdvMemoInput->SourceText();
     const QString overrides = AdvMemo_ScoreOverides->SourceText();
-    NewProject();
-    if (m_startInputFromFile && AdvMemoInput->SourceText() != input)
+    // What the user typed while the start-up went on is the user's work too.
+    const bool typedDuringStartUp = m_inputBeforeFirstUse && *m_inputBeforeFirstUse != input;
+    m_inputBeforeFirstUse.reset();
+    const bool templateLoaded = NewProject();
+    if ((m_startInputFromFile || typedDuringStartUp) && AdvMemoInput->SourceText() != input)
         AdvMemoInput->setPlainText(input);
     if (m_startOverridesFromFile && AdvMemo_ScoreOverides->SourceText() != overrides)
         SetScoreOverrideText(overrides);
+    // Without the template the start-up ends on the page the settings gave.
+    if (QWidget* page = std::exchange(m_pageBeforeFirstUse, nullptr); page != nullptr && !templateLoaded)
+        ShowMainPage(page, false);
 }
 
 QString TMainForm::ReadSettingsFile()
@@ -247,13 +260,26 @@ void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
         if (const std::optional<TIniValue> value = SavedValue(saver, form, entry))
             SettingsStore.SetWritten(saver.section, entry.key, EncodeIniValue(*value));
     }
-    // A window without a place keeps what the file said, if anything; only a size
-    // is worth writing without one.
-    if (saver.placement != TPlacementKind::SizeOnly && !HasPlace(form))
-        return;
-    const bool minimised = form == this ? isMinimized() : form->isMinimized();
     SettingsStore.SetWritten(saver.section, FormPlacementKey,
-                             EncodeIniText(FormPlacementText(FormPlacementOf(form, minimised))));
+                             EncodeIniText(FormPlacementText(PlacementToSave(saver, form))));
+}
+
+TFormPlacement TMainForm::PlacementToSave(const TPropSaver& saver, const QWidget* form) const
+{
+    const bool minimised = form == this ? isMinimized() : form->isMinimized();
+    // A window without a place of its own (never shown, nor placed by the settings)
+    // opens at the place OpeningPlace gives, the options dialog centred on this
+    // window: that place is written, never Qt's 0,0, which would move it into the
+    // screen's corner at the next load (the options' Cancel too). A dialog that keeps
+    // only its size has no place to keep.
+    if (saver.placement != TPlacementKind::SizeOnly && !HasPlace(form)) {
+        // Its size as it will open.
+        if (form == OptionsForm)
+            OptionsForm->KeepRoomForTreeAndPages();
+        const QRect place = OpeningPlace(form);
+        return MakeFormPlacement(TShowState::Normal, place.left(), place.top(), place.width(), place.height());
+    }
+    return FormPlacementOf(form, minimised);
 }
 
 QStringList TMainForm::ApplySaver(const TPropSaver& saver, QWidget* form)

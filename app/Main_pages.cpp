@@ -97,7 +97,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
     }
     if (ProgressForm != nullptr) {
         KeepDialogOverOwner(ProgressForm, this);
-        KeepDialogPlace(ProgressForm);
+        CentreDialogOnOwner(ProgressForm);
         connect(ProgressForm, &TProgressForm::abortRequested, this, &TMainForm::RequestAbort);
         connect(ProgressForm, &TProgressForm::closeRequested, this, &TMainForm::CloseProgress);
     }

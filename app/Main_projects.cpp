@@ -267,13 +267,19 @@ void TMainForm::ApplyProjectKeys()
 
 // ---- New projects ----
 
-void TMainForm::NewProject()
+QString TMainForm::NewProjectTemplateFile() const
+{
+    return ProjectDataFolder + QLatin1Char('/') + NewProjectTemplateName + ProjectExtension;
+}
+
+bool TMainForm::NewProject()
 {
     ClearProjectData();
-    const QString templateFile = ProjectDataFolder + QLatin1Char('/') + NewProjectTemplateName + ProjectExtension;
+    const QString templateFile = NewProjectTemplateFile();
     if (QFileInfo(templateFile).isFile() && LoadProject(templateFile))
-        return;
+        return true;
     ResetProjectState(true, QString());
+    return false;
 }
 
 void TMainForm::ResetProjectState(bool clear, const QString& templateName)

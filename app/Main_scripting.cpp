@@ -292,7 +292,7 @@ TScriptForm* TMainForm::ScriptEntryForm()
 {
     if (ScriptForm == nullptr) {
         ScriptForm = new TScriptForm(this);
-        KeepDialogPlace(ScriptForm);
+        CentreDialogOnOwner(ScriptForm);
     }
     return ScriptForm;
 }

@@ -9,10 +9,12 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 
+#include "AdvMemo.h"
 #include "CloseRequest.h"
 #include "KvConfigDir.h"
 #include "KvSupervisingParent.h"
@@ -122,6 +124,22 @@ void TMainForm::RunStartUpSteps()
     m_holdInterpreterStart = true;
     LoadSettings();
     m_holdInterpreterStart = false;
+    ShowFirstUsePage();
+}
+
+// A first use ends on the page that the template's project shows, "1. Text Input",
+// once the interpreter has started, which can take seconds. The window shows that
+// page from its first frame, with the input pane ready for typing; HandleFirstUse
+// keeps what is typed meanwhile.
+void TMainForm::ShowFirstUsePage()
+{
+    if (OptionsForm == nullptr || !OptionsForm->CheckBox_FirstUse->isChecked() ||
+        !QFileInfo(NewProjectTemplateFile()).isFile())
+        return;
+    m_pageBeforeFirstUse = MainPageControl->currentWidget();
+    ShowMainPage(TabSheetInput, false);
+    AdvMemoInput->setFocus();
+    m_inputBeforeFirstUse = AdvMemoInput->SourceText();
 }
 
 void TMainForm::RunStartUpStepsAfterWindow()
@@ -155,6 +173,9 @@ void TMainForm::RunStartUpStepsAfterInterpreter()
 
 void TMainForm::RunLastStartUpSteps()
 {
+    // What the window said before these steps (why the preview is off, a second
+    // start's notice) stays readable after their own news.
+    const QString earlier = m_statusText;
     if (OptionsForm != nullptr && OptionsForm->CheckBox_FirstUse->isChecked())
         HandleFirstUse();
     ScheduleStartUpUpdateCheck();
@@ -165,10 +186,10 @@ void TMainForm::RunLastStartUpSteps()
     if (!m_instanceListenError.isEmpty())
         SetStatus(QStringLiteral("Other copies of Morvanta cannot reach this one: ") + m_instanceListenError);
     m_startUpStepsDone = true;
-    // A second start handed over while these steps waited: its notice came first, and
-    // the steps' own news (a new project from the template) must not hide it.
-    if (!m_noticeDuringStartUp.isEmpty())
-        SetStatus(std::exchange(m_noticeDuringStartUp, QString()));
+    // The steps' own news (a new project from the template) first, then what it would
+    // hide: the earlier status and a second start's notice, which may have come while
+    // these steps waited for the user.
+    SetStatus(StatusTextsInOrder({m_statusText, earlier, std::exchange(m_noticeDuringStartUp, QString())}));
 }
 
 void TMainForm::SetUpDirectories()

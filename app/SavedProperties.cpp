@@ -140,16 +140,23 @@ TFormPlacement FormPlacementOf(const QWidget* window, bool minimised)
     return MakeFormPlacement(state, normal.left(), normal.top(), normal.width(), normal.height());
 }
 
+bool IsPlaced(const QWidget* window)
+{
+    return window->testAttribute(Qt::WA_Moved) && window->geometry().topLeft() != QPoint(0, 0);
+}
+
 bool HasPlace(const QWidget* window)
 {
-    return window->isVisible() || window->testAttribute(Qt::WA_Moved);
+    return window->isVisible() || IsPlaced(window);
 }
 
 void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlacementKind kind)
 {
     if (window == nullptr)
         return;
-    const TPlacementRect place = PlacementOnScreens(placement, AvailableScreenAreas());
+    const QSize smallest = window->minimumSize();
+    const TPlacementRect place =
+        PlacementOnScreens(placement, AvailableScreenAreas(), {smallest.width(), smallest.height()});
     if (kind == TPlacementKind::SizeOnly) {
         window->resize(place.width, place.height);
         return;

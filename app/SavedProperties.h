@@ -21,7 +21,12 @@ bool ApplySavedProperty(QWidget* form, const TSavedProperty& entry, const TIniVa
 // The window's placement; minimised counts as the window's state whatever Qt says
 // (the main window passes the application's state).
 TFormPlacement FormPlacementOf(const QWidget* window, bool minimised);
-// A window has a place once it is shown or placed; before that Qt gives it 0,0, which,
-// written, would move it there at the next load (the options dialog's Cancel included).
+// A window is placed once the program or the settings gave it a place. Before that Qt
+// gives it 0,0, which, written, would move it there at the next load; a place of 0,0
+// that an older settings file holds for that reason is no place either.
+bool IsPlaced(const QWidget* window);
+// A window has a place of its own once it is shown or placed.
 bool HasPlace(const QWidget* window);
+// The window's place, brought onto the screens with the size the window can have:
+// a placement without width or height gives it its smallest size, judged as such.
 void ApplyFormPlacement(QWidget* window, const TFormPlacement& placement, TPlacementKind kind);

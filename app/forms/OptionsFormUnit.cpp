@@ -110,13 +110,18 @@ TOptionsForm::TOptionsForm(QWidget* parent)
     resize(kDefaultSize);
 }
 
+// The size is settled before the dialog shows: the place it opens at is worked out
+// from it, and a dialog that grew as it showed would open off its place.
+void TOptionsForm::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        KeepRoomForTreeAndPages();
+    QDialog::setVisible(visible);
+}
+
 void TOptionsForm::showEvent(QShowEvent* event)
 {
     KeepRoomForTreeAndPages();
-    // The place of a dialog that was never shown is 0,0, which is what its placement
-    // saves: the dialog opens over its owner instead of in the screen's corner.
-    if (!event->spontaneous() && geometry().topLeft() == QPoint(0, 0))
-        setAttribute(Qt::WA_Moved, false);
     QDialog::showEvent(event);
     // The splitter divides only a width it has been given, which the first show gives.
     if (!m_splitterPlaced) {
@@ -125,15 +130,16 @@ void TOptionsForm::showEvent(QShowEvent* event)
     }
 }
 
-// The tree never gets narrower than its page names, and the dialog never narrower
-// than a tree of its full width beside the pages, whatever size the settings bring
-// back (Cancel brings back the size from before the opening). The pages' needs depend
-// on the font; measuring them waits for a show, when they are laid out.
+// Whatever size the settings bring back (Cancel brings back the size from before the
+// opening). The pages' needs depend on the font, so they are measured when asked.
 void TOptionsForm::KeepRoomForTreeAndPages()
 {
     const int namesWidth = static_cast<const QAbstractItemView*>(OptionTreeTreeView)->sizeHintForColumn(0);
     OptionTreeTreeView->setMinimumWidth(namesWidth + 2 * OptionTreeTreeView->frameWidth());
-    const int pagesWidth = SplitterOptionTree->widget(1)->minimumSizeHint().width();
+    // Before the first show the pages' container still holds what its layout worked
+    // out before the pages were filled: the pages are asked themselves too.
+    const int pagesWidth = std::max(SplitterOptionTree->widget(1)->minimumSizeHint().width(),
+                                    OptionTreePageControl->minimumSizeHint().width());
     const int wanted = TreeWidth() + SplitterOptionTree->handleWidth() + pagesWidth + 2 * kFormMargin;
     setMinimumSize(std::max(wanted, kDefaultSize.width()), kDefaultSize.height());
 }

@@ -131,6 +131,11 @@ public:
     void ButtonClearSearchCacheClick();
     void ButtonBrowseCacheClick();
 
+    // The tree never gets narrower than its page names, and the dialog never narrower
+    // than a tree of its full width beside the pages. Done before each showing; the
+    // settings' place of a dialog never shown is worked out after it too.
+    void KeepRoomForTreeAndPages();
+
 signals:
     // ApplyOptions on the main window (Accept and Apply).
     void applyOptionsRequested();
@@ -145,6 +150,7 @@ signals:
 public slots:
     // Esc and the window manager's close are Cancel.
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,7 +168,6 @@ private:
 
     QString m_cacheFolder;
     TKVtlog* m_operationsLog = nullptr;
-    void KeepRoomForTreeAndPages();
     // The tree's full width: its resource width, or what its page names need.
     int TreeWidth() const;
     static constexpr QSize kDefaultSize{640, 480};

@@ -141,7 +141,8 @@ TPlacementRect Bounds(std::span<const TPlacementRect> screens)
 bool CanBeGrabbedOn(const TPlacementRect& window, const TPlacementRect& screen)
 {
     const bool edgeOnScreen = window.top >= screen.top && window.top < Down(screen).to;
-    const int64_t grip = std::min<int64_t>(GripLength, window.width);
+    // A window without width still has a title to take hold of: one pixel of it at least.
+    const int64_t grip = std::min<int64_t>(GripLength, std::max(window.width, 1));
     return edgeOnScreen && Overlap(Across(window), Across(screen)).Length() >= grip;
 }
 
@@ -176,13 +177,15 @@ int64_t MovedWithin(int64_t from, int64_t length, TSpan screen)
 
 } // namespace
 
-TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens)
+TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens,
+                                  TPlacementSize smallest)
 {
+    const int width = std::max(placement.Width(), smallest.width);
+    const int height = std::max(placement.Height(), smallest.height);
     if (screens.empty())
-        return {placement.Left(), placement.Top(), placement.Width(), placement.Height()};
+        return {placement.Left(), placement.Top(), width, height};
     const TPlacementRect all = Bounds(screens);
-    TPlacementRect window{placement.Left(), placement.Top(), std::min(placement.Width(), all.width),
-                          std::min(placement.Height(), all.height)};
+    TPlacementRect window{placement.Left(), placement.Top(), std::min(width, all.width), std::min(height, all.height)};
     const auto reachable = [&window](const TPlacementRect& screen) { return CanBeGrabbedOn(window, screen); };
     if (std::any_of(screens.begin(), screens.end(), reachable))
         return window;

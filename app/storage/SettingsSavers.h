@@ -85,14 +85,23 @@ struct TPlacementRect {
     bool operator==(const TPlacementRect&) const = default;
 };
 
+// The size below which a window does not go, whatever its placement asks for.
+struct TPlacementSize {
+    int width = 0;
+    int height = 0;
+};
+
 // Where the placement puts a window on these screens (their available areas):
-// - each side at most that of all screens together, so that a settings file cannot
-//   ask for a window larger than the screens, which would be painted for ever;
+// - each side at least the window's smallest (a placement without width or height,
+//   edited so, is judged by the size the window will have, as any other) and at most
+//   that of all screens together, so that a settings file cannot ask for a window
+//   larger than the screens, which would be painted for ever;
 // - when no screen holds enough of its top edge to grab it by the title (the screens
 //   changed since, or the file was edited), moved onto the screen that holds most
 //   of it, or the nearest one, as far as it takes to lie within that screen.
 // A window that can be reached stays where it was put. No screens: no change.
-TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens);
+TPlacementRect PlacementOnScreens(const TFormPlacement& placement, std::span<const TPlacementRect> screens,
+                                  TPlacementSize smallest = {});
 enum class TShowState { Normal, Minimised, Maximised };
 
 TFormPlacement MakeFormPlacement(TShowState state, int left, int top, int width, int height);

@@ -51,6 +51,16 @@ QString StatusPanelShownText(const QString& text)
     return shown;
 }
 
+QString StatusTextsInOrder(const QStringList& texts)
+{
+    QStringList given;
+    for (const QString& text : texts) {
+        if (!text.isEmpty() && !given.contains(text))
+            given << text;
+    }
+    return given.join(QStringLiteral(" | "));
+}
+
 std::optional<QString> TLinkHoverStatus::Hovered(const QString& address, const QString& statusText)
 {
     if (!address.isEmpty()) {

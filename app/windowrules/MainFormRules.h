@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 // Captions of the main pages the rules test.
 namespace MainPages {
@@ -62,6 +63,11 @@ TModifiedPanelUpdate ModifiedPanelUpdate(const QString& currentPanelText, bool m
 // status bar.
 constexpr qsizetype StatusPanelMaxCharacters = 1000;
 QString StatusPanelShownText(const QString& text);
+
+// One status text of several that all stay worth reading (the start-up's news and
+// what was said before it, such as why the preview is off): in their order, each
+// given once, empty ones left out.
+QString StatusTextsInOrder(const QStringList& texts);
 
 // The status text while the pointer moves over the preview's links: a link shows its
 // address, and leaving it brings back the text from before. The preview also reports

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include <QtTest>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -196,7 +197,7 @@ private slots:
     }
 
     // A second start is handed over while a first use starts: the new project's status
-    // text, which comes after the notice, does not hide it.
+    // text, which comes after the notice, does not hide it; both stay, the notice last.
     void aSecondStartDuringTheFirstUseStaysAnnounced()
     {
         TempFolder home;
@@ -216,7 +217,87 @@ private slots:
         form.StartUp();
         QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), "the first use did not run");
         QCOMPARE(form.StatusPanelText->text(),
-                 QStringLiteral("You have attempted to start a second instance; activating first."));
+                 QStringLiteral("New Project file from template NewProjectTemplate.mvqproject | "
+                                "You have attempted to start a second instance; activating first."));
+        QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+    }
+
+    // Why the preview is off, said while the first use starts (the web engine refuses
+    // root with its sandbox on), stays in the status bar after the new project's news.
+    void theReasonThePreviewIsOffOutlivesTheFirstUsesNews()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TModalRecorder modals;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.StartUpBeforeWindow();
+        form.ShowPreviewUnavailable(QStringLiteral("its web engine does not run as root while its sandbox is on."));
+        form.StartUp();
+        QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), "the first use did not run");
+        QCOMPARE(form.StatusPanelText->text(),
+                 QStringLiteral("New Project file from template NewProjectTemplate.mvqproject | ERROR: The web preview "
+                                "is not available: its web engine does not run as root while its sandbox is on."));
+        QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+    }
+
+    // A first use ends on "1. Text Input", the template's page, once the interpreter
+    // has started: the window shows that page from its first frame, the input pane
+    // takes what is typed meanwhile, and the template keeps it in place of its samples.
+    void aFirstUseOpensOnTheInputPageAndKeepsWhatIsTypedMeanwhile()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TModalRecorder modals;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.StartUpBeforeWindow();
+        QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetInput);
+        QCOMPARE(form.MainTreeTreeView->currentItem()->text(0), QStringLiteral("1. Text Input"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.AdvMemoInput));
+        TypeLine(QApplication::focusWidget(), QStringLiteral("Dune | Dune Frank Herbert"));
+        form.StartUp();
+        QVERIFY2(form.ScriptGridToText(1).startsWith("id=searchlinks#&#"), "the first use did not run");
+        QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetInput);
+        QCOMPARE(form.AdvMemoInput->toPlainText(), QStringLiteral("Dune | Dune Frank Herbert\n"));
+        QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
+    }
+
+    // Without the template the first use ends on the page it would have ended on
+    // before: the one the settings give, "9. Output Preview" for a fresh start.
+    void aFirstUseWithoutTheTemplateEndsOnTheSettingsPage()
+    {
+        TempFolder home;
+        TempFolder program;
+        QVERIFY(FillProgramFolder(Q(program.path())));
+        ScopedEnvironment environment;
+        environment.useFreshHome(home.path());
+        OverrideProgramFolderForTesting(program.path());
+        const auto restoreProgramFolder = qScopeGuard([] { OverrideProgramFolderForTesting(""); });
+        TModalRecorder modals;
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        QWidget* settingsPage = form.MainPageControl->currentWidget();
+        QCOMPARE(settingsPage, form.TabSheetOutputView);
+        form.StartUpBeforeWindow();
+        QCOMPARE(form.MainPageControl->currentWidget(), form.TabSheetInput);
+        // Gone after the start looked for it.
+        QVERIFY(QFile::remove(form.NewProjectTemplateFile()));
+        form.StartUp();
+        QCOMPARE(form.MainPageControl->currentWidget(), settingsPage);
+        QCOMPARE(form.StatusPanelText->text(), QStringLiteral("New Project file."));
         QVERIFY2(modals.Seen.isEmpty(), qPrintable(modals.Seen.join("\n")));
     }
 

@@ -33,6 +33,8 @@
 #include "Kvutils_win_mini.h"
 #include "OptionsFormUnit.h"
 #include "ProgressFormUnit.h"
+#include "SavedProperties.h"
+#include "ScriptFormUnit.h"
 #include "ScopedEnvironment.h"
 #include "ScriptTestHosts.h"
 #include "TTovAppRunner.h"
@@ -717,27 +719,58 @@ private slots:
         form.CloseProgress();
     }
 
-    // A dialog opens where it was left: the progress dialog is not centred anew on the
-    // main window, which moved meanwhile, nor is the options dialog after Cancel.
-    void aDialogOpensWhereItWasLeft()
+    // The progress dialog and the script-entry dialog open centred on the main window
+    // at every showing, wherever it went meanwhile; the options dialog opens at the
+    // place the settings gave it, or where it was left.
+    void dialogsOpenCentredOnTheirOwnerWhereverItWent()
     {
         TAppWindows windows;
         TMainForm& form = *windows.MainForm;
+        form.setGeometry(20, 30, 700, 500);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        TProgressForm& progress = *windows.ProgressForm;
-        form.BeginPhase(QStringLiteral("Running"), true, QString());
-        QVERIFY(QTest::qWaitForWindowExposed(&progress));
-        const QRect place = progress.geometry();
-        form.EndPhase(true, QString(), true);
-        form.CloseProgress();
-        QVERIFY(!progress.isVisible());
-        form.move(form.pos() + QPoint(60, 40));
-        form.BeginPhase(QStringLiteral("Running"), true, QString());
-        QVERIFY(QTest::qWaitForWindowExposed(&progress));
-        QCOMPARE(progress.geometry(), place);
-        form.EndPhase(true, QString(), true);
-        form.CloseProgress();
+        const auto centredOnForm = [&form](const QWidget* dialog) {
+            const QPoint offset = dialog->geometry().center() - form.geometry().center();
+            return qAbs(offset.x()) <= 1 && qAbs(offset.y()) <= 1;
+        };
+        const auto progressPlace = [&] {
+            form.BeginPhase(QStringLiteral("Running"), true, QString());
+            const bool exposed = QTest::qWaitForWindowExposed(windows.ProgressForm);
+            const QRect place = windows.ProgressForm->geometry();
+            form.EndPhase(true, QString(), true);
+            form.CloseProgress();
+            return exposed ? place : QRect();
+        };
+        const auto scriptEntryPlace = [&] {
+            QRect place;
+            QTimer::singleShot(0, &form, [&] {
+                place = form.ScriptEntryForm()->geometry();
+                form.ScriptEntryForm()->reject();
+            });
+            form.OpenScriptEntryDialog(QString(), QString(), QString(), 1);
+            return place;
+        };
+        for (const QPoint& formPlace : {QPoint(20, 30), QPoint(60, 200), QPoint(20, 30)}) {
+            form.move(formPlace);
+            const QRect progress = progressPlace();
+            QVERIFY2(centredOnForm(windows.ProgressForm),
+                     qPrintable(QStringLiteral("%1,%2").arg(progress.x()).arg(progress.y())));
+            scriptEntryPlace();
+            QVERIFY(centredOnForm(form.ScriptEntryForm()));
+        }
+
+        // The options dialog: its saved place, kept when the main window moves.
+        const QRect saved(20, 60, std::max(760, windows.OptionsForm->minimumWidth()), 500);
+        ApplyFormPlacement(windows.OptionsForm,
+                           MakeFormPlacement(TShowState::Normal, saved.x(), saved.y(), saved.width(), saved.height()),
+                           TPlacementKind::PositionSizeState);
+        for (const QPoint& formPlace : {QPoint(20, 30), QPoint(60, 200)}) {
+            form.move(formPlace);
+            windows.OptionsForm->show();
+            QVERIFY(QTest::qWaitForWindowExposed(windows.OptionsForm));
+            QCOMPARE(windows.OptionsForm->geometry(), saved);
+            windows.OptionsForm->hide();
+        }
     }
 
     void aSecondStartIsAnnouncedInTheStatusBar()

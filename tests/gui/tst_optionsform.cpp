@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include "DialogStacking.h"
 #include "Kvutils_win_mini.h"
 #include "Main_python.h"
 #include "OperationsLogView.h"
@@ -219,9 +220,10 @@ private slots:
         QVERIFY(main.scoreColumnShown);
     }
 
-    // A dialog that was never shown saves its place as 0,0, and Cancel brings back
-    // what the settings held at the opening: such a place opens the dialog over its
-    // owner, and every opening shows the tree's page names whole.
+    // An older settings file holds the place 0,0 for a dialog that was never shown,
+    // and Cancel brings back what the settings held at the opening: such a place is
+    // no place, the dialog opens over its owner, and every opening shows the tree's
+    // page names whole.
     void opensOverItsOwnerWithWholePageNames()
     {
         QWidget owner;
@@ -229,6 +231,7 @@ private slots:
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         TOptionsForm form(&owner);
+        KeepDialogPlace(&form);
         FakeMainWindow main(form);
         const TFormPlacement neverShown = MakeFormPlacement(TShowState::Normal, 0, 0, 640, 480);
         for (int opening = 1; opening <= 2; ++opening) {

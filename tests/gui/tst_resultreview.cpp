@@ -14,6 +14,7 @@
 
 #include "AdvMemo.h"
 #include "AppWindows.h"
+#include "HtmlCellDelegate.h"
 #include "MainFormUnit.h"
 #include "OptionsFormUnit.h"
 #include "ReviewGrids.h"
@@ -402,6 +403,58 @@ private slots:
         QHelpEvent help(QEvent::ToolTip, excerpt.center(), form.NextGrid_Results->viewport()->mapToGlobal(excerpt.center()));
         QCoreApplication::sendEvent(form.NextGrid_Results->viewport(), &help);
         QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 30000);
+        QToolTip::hideText();
+    }
+
+    // A tooltip of a long text without blanks (an address of 20,000 characters), of a
+    // long text with blanks and of a long path kept on one line stays within the
+    // screen: its lines are broken within the words, and what the screen's height has
+    // no room for is left out.
+    void aTooltipOfALongTextStaysWithinTheScreen()
+    {
+        const QString address = QStringLiteral("https://a.example/") + QString(20000, QLatin1Char('a'));
+        QString words;
+        for (int i = 0; i < 3000; ++i)
+            words += QStringLiteral("word%1 ").arg(i);
+        TAppWindows windows;
+        TMainForm& form = *windows.MainForm;
+        form.MainPageControl->setCurrentWidget(form.TabSheetResultGrid);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.FillResultGrid(QStringLiteral("label=L|||url=") + address + QStringLiteral("|||linktitle=") + words +
+                            QStringLiteral("|||excerpthtml=") + address);
+        QTreeWidgetItem* result = Row(form.NextGrid_Results, 1);
+        const QRect screen = form.screen()->availableGeometry();
+        const auto tipLabel = [] () -> QWidget* {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->inherits("QTipLabel") && window->isVisible())
+                    return window;
+            }
+            return nullptr;
+        };
+        for (const int column : {int(ResultColumnGroup), int(ResultColumnUrl), int(ResultColumnExcerpt)}) {
+            const QRect cell = form.NextGrid_Results->visualRect(form.NextGrid_Results->indexFromItem(result, column));
+            const QPoint at = cell.center();
+            QHelpEvent help(QEvent::ToolTip, at, form.NextGrid_Results->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(form.NextGrid_Results->viewport(), &help);
+            QTRY_VERIFY_WITH_TIMEOUT(tipLabel() != nullptr, 30000);
+            const QRect tip = tipLabel()->frameGeometry();
+            const QString where = QStringLiteral("%1: %2,%3 %4x%5")
+                                      .arg(GridColumnName(form.NextGrid_Results, column))
+                                      .arg(tip.x())
+                                      .arg(tip.y())
+                                      .arg(tip.width())
+                                      .arg(tip.height());
+            QVERIFY2(screen.contains(tip), qPrintable(where));
+            QToolTip::hideText();
+            QTRY_VERIFY_WITH_TIMEOUT(tipLabel() == nullptr, 30000);
+        }
+
+        const QString path = QStringLiteral("/home/user/") + QString(4000, QLatin1Char('p')) + QStringLiteral(".mvq");
+        QToolTip::showText(screen.topLeft() + QPoint(10, 10), PlainToolTip(path, TTipLines::OneLine, form.screen()),
+                           &form);
+        QTRY_VERIFY_WITH_TIMEOUT(tipLabel() != nullptr, 30000);
+        QVERIFY(screen.contains(tipLabel()->frameGeometry()));
         QToolTip::hideText();
     }
 

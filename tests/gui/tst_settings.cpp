@@ -149,7 +149,8 @@ private slots:
     void goldenFilesLoadAndAreWrittenBackByteForByte();
     void aUtf16CopyLoadsTheSame();
     void aFreshFolderStartsWithDefaultsAndWritesThreeSections();
-    void aDialogNeverShownWritesNoPlace();
+    void aDialogNeverShownWritesThePlaceItOpensAt();
+    void aPlaceWithoutWidthOrHeightComesOntoTheScreen();
     void aBadValueCostsOnlyItself();
     void aFailedSaveLeavesEveryFileAsItWas();
     void cancelRestoresTheMomentTheDialogOpened_data();
@@ -438,13 +439,16 @@ void TestSettings::aFreshFolderStartsWithDefaultsAndWritesThreeSections()
     QVERIFY(QFileInfo::exists(folder + "Morvanta_scoreoverides.txt"));
 }
 
-// The options dialog, never shown nor placed, has no place yet (Qt reports 0,0): its
-// first save writes none, so Cancel's reload never moves the open dialog to 0,0, and
-// it opens where it was left. Once shown, its place is written.
-void TestSettings::aDialogNeverShownWritesNoPlace()
+// The options dialog, never shown nor placed, opens centred on the main window: that
+// is the place its first save writes (never Qt's 0,0, never nothing), and where it
+// then opens. An older file's place of 0,0 is no place either. Once shown, the place
+// it was left at is written.
+void TestSettings::aDialogNeverShownWritesThePlaceItOpensAt()
 {
     TempFolder config;
     const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini", "[OptionsForm.rsPropSaver]\r\nComboBoxWhichPythonMode.ItemIndex=0\r\n"
+                                     "FormPlacement=\"0,1,-1,-1,-1,-1,0,0,640,480\"\r\n");
     TAppWindows windows;
     TMainForm& form = *windows.MainForm;
     form.ConfigFolder = folder;
@@ -452,7 +456,7 @@ void TestSettings::aDialogNeverShownWritesNoPlace()
     form.IniFileName = folder + QStringLiteral("morvanta.ini");
     QStringList messages;
     form.SettingsMessageSink = [&messages](const QString& text) { messages << text; };
-    windows.OptionsForm->ComboBoxWhichPythonMode->setCurrentIndex(0);
+    form.setGeometry(20, 150, 760, 560);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.LoadSettings());
@@ -462,23 +466,59 @@ void TestSettings::aDialogNeverShownWritesNoPlace()
         const qsizetype start = ini.indexOf("[OptionsForm.rsPropSaver]");
         return ini.mid(start, ini.indexOf("[ProgressForm.rsPropSaver]") - start);
     };
-    QVERIFY2(!optionsSection().contains("FormPlacement="), optionsSection().constData());
-    const QByteArray ini = FileBytes(folder + "morvanta.ini");
-    QVERIFY(ini.left(ini.indexOf("[OptionsForm.rsPropSaver]")).contains("\r\nFormPlacement=\""));
+    const auto placeLine = [](const QRect& place) {
+        return QStringLiteral("FormPlacement=\"0,1,-1,-1,-1,-1,%1,%2,%3,%4\"")
+            .arg(place.left())
+            .arg(place.top())
+            .arg(place.left() + place.width())
+            .arg(place.top() + place.height())
+            .toLatin1();
+    };
+    TOptionsForm& options = *windows.OptionsForm;
+    // No frames here: the client areas are centred on each other.
+    options.KeepRoomForTreeAndPages();
+    const QRect centred(QPoint(20 + (760 - options.width()) / 2, 150 + (560 - options.height()) / 2), options.size());
+    QVERIFY2(optionsSection().contains(placeLine(centred)), optionsSection().constData());
 
-    windows.OptionsForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(windows.OptionsForm));
-    const QRect place = windows.OptionsForm->geometry();
-    windows.OptionsForm->hide();
+    options.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&options));
+    QCOMPARE(options.geometry(), centred);
+    options.move(options.pos() + QPoint(30, 20));
+    const QRect left = options.geometry();
+    options.hide();
     QVERIFY(form.SaveSettings());
-    QVERIFY2(optionsSection().contains(QStringLiteral("FormPlacement=\"0,1,-1,-1,-1,-1,%1,%2,%3,%4\"")
-                                           .arg(place.left())
-                                           .arg(place.top())
-                                           .arg(place.left() + place.width())
-                                           .arg(place.top() + place.height())
-                                           .toLatin1()),
-             optionsSection().constData());
+    QVERIFY2(optionsSection().contains(placeLine(left)), optionsSection().constData());
     QCOMPARE(messages, QStringList());
+}
+
+// A place with no width or height, edited so, is brought onto the screen as one of the
+// window's smallest size would be, and that is the place saved again.
+void TestSettings::aPlaceWithoutWidthOrHeightComesOntoTheScreen()
+{
+    TempFolder config;
+    const QString folder = QString::fromStdString(config.path());
+    PutFile(folder + "morvanta.ini",
+            "[MainForm.rsPropSaver]\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,5000,100,5000,100\"\r\n"
+            "[OptionsForm.rsPropSaver]\r\n"
+            "ComboBoxWhichPythonMode.ItemIndex=0\r\n"
+            "FormPlacement=\"0,1,-1,-1,-1,-1,100,5000,740,5000\"\r\n");
+    {
+        SettingsWindows run(folder);
+        QVERIFY(run.Main().LoadSettings());
+        QCOMPARE(run.messages, QStringList());
+        const QRect screen = run.Main().screen()->availableGeometry();
+        for (QWidget* window : {static_cast<QWidget*>(&run.Main()), static_cast<QWidget*>(&run.Options())}) {
+            QCOMPARE(window->size(), window->minimumSize());
+            QVERIFY2(screen.contains(window->geometry()), qPrintable(window->objectName()));
+        }
+        QVERIFY(run.Main().SaveSettings());
+    }
+    SettingsWindows run(folder);
+    QVERIFY(run.Main().LoadSettings());
+    const QRect screen = run.Main().screen()->availableGeometry();
+    QVERIFY(screen.contains(run.Main().geometry()));
+    QVERIFY(screen.contains(run.Options().geometry()));
 }
 
 void TestSettings::aBadValueCostsOnlyItself()
@@ -500,11 +540,16 @@ void TestSettings::aBadValueCostsOnlyItself()
     PutFile(folder + "Morvanta_scoreoverides.txt", "x=1\r\n");
     QVERIFY(QDir().mkpath(folder + "Morvanta_inputs.txt"));
     SettingsWindows run(folder);
+    TempFolder logFolder;
+    QVERIFY(run.Main().OperationsLog.Open(logFolder.file("OperationsLog.txt"), true));
     run.Main().AdvMemoInput->setPlainText(QStringLiteral("typed"));
     QVERIFY(run.Main().LoadSettings());
     // Each value that could not be used is named, and so is the companion that could
-    // not be read.
+    // not be read; the operations log keeps the same words as the message.
     const QString ini = folder + "morvanta.ini: the value of ";
+    QCOMPARE(run.messages.size(), 1);
+    const QString log = QString::fromStdString(logFolder.read("OperationsLog.txt"));
+    QVERIFY2(log.contains(run.messages.constFirst() + QStringLiteral("\r\n")), qPrintable(log));
     QCOMPARE(run.messages,
              QStringList{"ERROR: settings could not be loaded. " + ini +
                          "NxTreeColumn_ResultGroup.Width in [MainForm.rsPropSaver] cannot be used. " + ini +

@@ -48,6 +48,33 @@ TEST(WindowPlacement, AWindowOpensWhereItCanBeReached)
     }
 }
 
+// A place without width or height, edited so, is judged by the size the window will
+// have, its smallest: one that no screen then shows enough of comes onto the nearest
+// screen as any other would; one that can be reached stays.
+TEST(WindowPlacement, APlaceWithoutWidthOrHeightIsJudgedAtTheWindowsSmallestSize)
+{
+    const std::vector<TPlacementRect> screens{{0, 0, 1920, 1080}};
+    const TPlacementSize smallest{680, 480};
+    const struct {
+        const char* name;
+        TFormPlacement placement;
+        TPlacementSize smallest;
+        TPlacementRect expected;
+    } cases[] = {
+        {"no size, far right", Normal(5000, 100, 0, 0), smallest, {1240, 100, 680, 480}},
+        {"no width, past the right edge", Normal(1900, 100, 0, 600), smallest, {1240, 100, 680, 600}},
+        {"no height, below the bottom", Normal(100, 5000, 800, 0), smallest, {100, 600, 800, 480}},
+        {"no size, title in reach", Normal(1800, 100, 0, 0), smallest, {1800, 100, 680, 480}},
+        {"smaller than the smallest", Normal(100, 100, 300, 200), smallest, {100, 100, 680, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPlacementRect placed = PlacementOnScreens(c.placement, screens, c.smallest);
+        EXPECT_EQ(placed, c.expected) << placed.left << "," << placed.top << " " << placed.width << "x"
+                                      << placed.height;
+    }
+}
+
 // Right and bottom at the ends of the integer range neither wrap round nor leave the
 // window outside the screens.
 TEST(WindowPlacement, ExtremeValuesGiveAWindowOnTheScreen)

@@ -180,3 +180,17 @@ TEST(LinkHoverStatus, LinksShowTheirAddressAndLeavingRestoresTheText)
         }
     }
 }
+
+// The start-up's news and what was said before it both stay readable: in their
+// order, each once, nothing for an empty one.
+TEST(StatusTexts, SeveralTextsShowInTheirOrderEachOnce)
+{
+    const QString news = QStringLiteral("New Project file from template NewProjectTemplate.mvqproject");
+    const QString reason = QStringLiteral("ERROR: The web preview is not available: why");
+    const QString notice = QStringLiteral("You have attempted to start a second instance; activating first.");
+    EXPECT_EQ(StatusTextsInOrder({news, reason}), news + QStringLiteral(" | ") + reason);
+    EXPECT_EQ(StatusTextsInOrder({news, reason, notice}), news + " | " + reason + " | " + notice);
+    EXPECT_EQ(StatusTextsInOrder({news, QString(), notice, notice}), news + " | " + notice);
+    EXPECT_EQ(StatusTextsInOrder({reason, reason, QString()}), reason);
+    EXPECT_EQ(StatusTextsInOrder({QString(), QString()}), QString());
+}

@@ -96,6 +96,9 @@ std::string MakeProgramFolder(const std::string& folder, const TScenario& scenar
     fs::create_hard_link(MV_BENCH_PROGRAM, program, error);
     if (error)
         fs::copy_file(MV_BENCH_PROGRAM, program);
+    // The supervising parent's own program, as beside the built one.
+    fs::copy_file(built / "morvanta-supervisor", folder + "morvanta-supervisor");
+    fs::permissions(folder + "morvanta-supervisor", fs::perms::owner_all);
     for (const char* name : {"Tools", "ProjectData"})
         fs::copy(built / name, folder + name, fs::copy_options::recursive);
     fs::copy_file(built / "morvanta_preview.so", folder + "morvanta_preview.so");

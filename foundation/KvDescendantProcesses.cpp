@@ -32,7 +32,7 @@ namespace {
 constexpr int KillWaitMilliseconds = 1000;
 // How long the listings of one signal go on at most.
 constexpr int SweepLimitMilliseconds = 2000;
-// How often the waits list the descendants again.
+// How often the waits look at the processes again.
 constexpr int ListingIntervalMilliseconds = 20;
 
 // "NAME=token" as this process set it; empty while unmarked. Written once before any
@@ -310,47 +310,43 @@ int RemainingMilliseconds(std::chrono::steady_clock::time_point deadline)
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Waits until none of the processes is alive or the time is up, reaping the
-// descendants that have ended and are this process's children as it goes. A process
-// whose parent ended meanwhile has become this process's child, as the subreaper of
-// everything below it.
+// Whether the process the listing found has ended; one that has ended and is this
+// process's child is reaped on the way (a process whose parent ended meanwhile has
+// become this process's child, as the subreaper of everything below it). One that
+// waits for another parent to reap it has ended all the same.
+bool Gone(const ProcessIdentity& identity)
+{
+    if (::waitpid(identity.first, nullptr, WNOHANG) == identity.first)
+        return true;
+    ProcessEntry now;
+    return !ReadProcessEntry(identity.first, now) || now.startTime != identity.second || now.exited;
+}
+
+// Waits until every one of the processes has ended or the time is up, reaping those
+// that are this process's children. Each is looked at on its own: no listing of the
+// whole tree is needed.
 void WaitUntilGone(const std::vector<ProcessIdentity>& processes, int milliseconds)
 {
-    const std::set<ProcessIdentity> waited(processes.begin(), processes.end());
+    std::vector<ProcessIdentity> waiting = processes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    const pid_t self = ::getpid();
     for (;;) {
-        bool anyAlive = false;
-        for (const ProcessEntry& entry : DescendantEntries()) {
-            if (entry.exited) {
-                if (entry.parent == self)
-                    ::waitpid(entry.pid, nullptr, WNOHANG);
-            } else if (waited.count({entry.pid, entry.startTime}) != 0) {
-                anyAlive = true;
-            }
-        }
-        if (!anyAlive || RemainingMilliseconds(deadline) <= 0)
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), Gone), waiting.end());
+        if (waiting.empty() || RemainingMilliseconds(deadline) <= 0)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(ListingIntervalMilliseconds));
     }
 }
 
-// Signals each of the processes that still is the one the listing found; returns
-// those signalled.
-std::vector<ProcessIdentity> SignalEach(const std::vector<ProcessIdentity>& processes, int signalNumber)
+// Kills the processes the freeze stopped. A stopped process cannot end by itself and
+// its stopped parent cannot reap it, so its number still names it.
+std::vector<ProcessIdentity> KillStopped(const std::vector<ProcessIdentity>& stopped)
 {
-    std::vector<ProcessIdentity> signalled;
-    for (const ProcessIdentity& identity : processes) {
-        const int pidFd = OpenProcessDescriptor(identity.first);
-        if (pidFd < 0)
-            continue;
-        ProcessEntry now;
-        if (ReadProcessEntry(identity.first, now) && now.startTime == identity.second && !now.exited &&
-            ::syscall(SYS_pidfd_send_signal, pidFd, signalNumber, nullptr, 0) == 0)
-            signalled.push_back(identity);
-        ::close(pidFd);
+    std::vector<ProcessIdentity> killed;
+    for (const ProcessIdentity& identity : stopped) {
+        if (::kill(identity.first, SIGKILL) == 0)
+            killed.push_back(identity);
     }
-    return signalled;
+    return killed;
 }
 
 // Signals every descendant, listing again until a listing finds none that was not
@@ -447,7 +443,10 @@ int EndDescendantProcesses(int graceMilliseconds)
     const std::vector<ProcessIdentity> stopped = SignalUntilNoneIsNew(SIGSTOP);
     signalled.insert(stopped.begin(), stopped.end());
     // Stopped, they are all there is: each is killed without listing them again.
-    const std::vector<ProcessIdentity> killed = SignalEach(stopped, SIGKILL);
+    const std::vector<ProcessIdentity> killed = KillStopped(stopped);
     WaitUntilGone(killed, KillWaitMilliseconds);
+    // Those that ended last are this process's children by now.
+    for (const ProcessIdentity& identity : killed)
+        ::waitpid(identity.first, nullptr, WNOHANG);
     return static_cast<int>(signalled.size());
 }

@@ -26,7 +26,7 @@
 // under a virtual screen): nothing outside the window starts a run, so it is not
 // measured here.
 //
-//   bench_program_end [rounds] [busy loops]
+//   bench_program_end [rounds] [busy loops] [scenario]
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +96,9 @@ std::string MakeProgramFolder(const std::string& folder, const TScenario& scenar
     fs::create_hard_link(MV_BENCH_PROGRAM, program, error);
     if (error)
         fs::copy_file(MV_BENCH_PROGRAM, program);
+    // The supervising parent's own program, as beside the built one.
+    fs::copy_file(built / "morvanta-supervisor", folder + "morvanta-supervisor");
+    fs::permissions(folder + "morvanta-supervisor", fs::perms::owner_all);
     for (const char* name : {"Tools", "ProjectData"})
         fs::copy(built / name, folder + name, fs::copy_options::recursive);
     fs::copy_file(built / "morvanta_preview.so", folder + "morvanta_preview.so");
@@ -311,7 +314,10 @@ int main(int argc, char* argv[])
     const TEnding endings[] = {{"SIGTERM", true}, {"close request", false}};
     std::printf("%-20s %-14s %10s %10s %6s  %s\n", "busy with", "ended by", "best ms", "worst ms", "left",
                 "end banner");
+    const std::string only = argc > 3 ? argv[3] : "";
     for (const TScenario& scenario : Scenarios()) {
+        if (!only.empty() && only != scenario.name)
+            continue;
         for (const TEnding& ending : endings) {
             double best = 1e300;
             double worst = 0;

@@ -260,7 +260,8 @@ void TMainForm::CollectSaver(const TPropSaver& saver, QWidget* form)
         if (const std::optional<TIniValue> value = SavedValue(saver, form, entry))
             SettingsStore.SetWritten(saver.section, entry.key, EncodeIniValue(*value));
     }
-    SettingsStore.SetWritten(saver.section, FormPlacementKey, EncodeIniText(FormPlacementText(PlacementToSave(saver, form))));
+    SettingsStore.SetWritten(saver.section, FormPlacementKey,
+                             EncodeIniText(FormPlacementText(PlacementToSave(saver, form))));
 }
 
 TFormPlacement TMainForm::PlacementToSave(const TPropSaver& saver, const QWidget* form) const

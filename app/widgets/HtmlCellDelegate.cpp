@@ -112,8 +112,8 @@ QString PlainToolTip(const QString& text, TTipLines lines, const QScreen* screen
         screen = QGuiApplication::primaryScreen();
     // Escaped text inside a paragraph is rich text that names no resource; its lines
     // are the ones made here, none added.
-    return QStringLiteral("<p style='white-space:pre'>") + TipLines(text, lines, screen).join(QLatin1Char('\n')).toHtmlEscaped() +
-           QStringLiteral("</p>");
+    const QString shown = TipLines(text, lines, screen).join(QLatin1Char('\n'));
+    return QStringLiteral("<p style='white-space:pre'>") + shown.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void THtmlCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -11,15 +11,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
-#include <poll.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -29,8 +30,10 @@ namespace {
 // What SIGKILL is given to take effect: it ends a process at once unless the process
 // waits in the kernel (a stuck file system), which no wait here would mend.
 constexpr int KillWaitMilliseconds = 1000;
-// How long the freeze's listings go on at most.
-constexpr int FreezeLimitMilliseconds = 2000;
+// How long the listings of one signal go on at most.
+constexpr int SweepLimitMilliseconds = 2000;
+// How often the waits look at the processes again.
+constexpr int ListingIntervalMilliseconds = 20;
 
 // "NAME=token" as this process set it; empty while unmarked. Written once before any
 // thread exists, read afterwards.
@@ -85,6 +88,7 @@ struct ProcessEntry {
     pid_t session = 0;
     unsigned long long startTime = 0; // tells a process from a later one with its number
     bool exited = false;              // a zombie that waits to be reaped
+    long threads = 0;
 };
 
 // /proc/<pid>/stat is "pid (name) state ppid pgrp session ..." with the start time as
@@ -105,12 +109,13 @@ bool ReadProcessEntry(pid_t pid, ProcessEntry& entry)
     int parent = 0;
     int session = 0;
     unsigned long long startTime = 0;
+    long threads = 0;
     if (afterName == nullptr ||
         std::sscanf(afterName + 1,
-                    " %c %d %*d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu", &state,
-                    &parent, &session, &startTime) != 4)
+                    " %c %d %*d %d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %ld %*d %llu", &state,
+                    &parent, &session, &threads, &startTime) != 5)
         return false;
-    entry = {pid, parent, session, startTime, state == 'Z' || state == 'X'};
+    entry = {pid, parent, session, startTime, state == 'Z' || state == 'X', threads};
     return true;
 }
 
@@ -131,10 +136,85 @@ std::vector<ProcessEntry> ListProcesses()
     return entries;
 }
 
-// Every process below this one in its session or with its mark, children first. A
-// descendant in a session of its own without the mark is left out with everything
-// below it: what it starts is not this program's.
-std::vector<ProcessEntry> DescendantEntries()
+// Appends the numbers a children file lists, separated by blanks. Read in blocks and
+// taken apart as they come.
+void ReadChildNumbers(const char* path, std::vector<pid_t>& children)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    long number = 0;
+    bool inNumber = false;
+    char block[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR)) {
+        for (ssize_t i = 0; i < count; ++i) {
+            const char c = block[i];
+            if (c >= '0' && c <= '9') {
+                number = number * 10 + (c - '0');
+                inNumber = true;
+            } else if (inNumber) {
+                children.push_back(static_cast<pid_t>(number));
+                number = 0;
+                inNumber = false;
+            }
+        }
+    }
+    if (inNumber)
+        children.push_back(static_cast<pid_t>(number));
+    ::close(fd);
+}
+
+// The children of a process: the system lists them per thread (a child belongs to the
+// thread that started it). False when it keeps no such lists. A process with one
+// thread has one list, named after it.
+bool ListChildren(pid_t pid, long threads, std::vector<pid_t>& children)
+{
+    if (threads == 1) {
+        char childrenPath[96];
+        std::snprintf(childrenPath, sizeof childrenPath, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                      static_cast<int>(pid));
+        if (::access(childrenPath, R_OK) == 0) {
+            ReadChildNumbers(childrenPath, children);
+            return true;
+        }
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+    DIR* tasks = ::opendir(path);
+    if (tasks == nullptr)
+        return ::access("/proc/self/task", F_OK) == 0; // gone meanwhile: no children
+    bool listed = false;
+    while (const dirent* task = ::readdir(tasks)) {
+        if (task->d_name[0] < '0' || task->d_name[0] > '9')
+            continue;
+        char childrenPath[96];
+        std::snprintf(childrenPath, sizeof childrenPath, "/proc/%d/task/%s/children", static_cast<int>(pid),
+                      task->d_name);
+        if (::access(childrenPath, R_OK) != 0)
+            continue;
+        listed = true;
+        ReadChildNumbers(childrenPath, children);
+    }
+    ::closedir(tasks);
+    return listed;
+}
+
+// A descendant the listing keeps: in this process's session or carrying the mark. One
+// in a session of its own without the mark is left out with everything below it: what
+// it starts is not this program's.
+bool BelongsToThisProgram(const ProcessEntry& entry, pid_t session)
+{
+    return entry.session == session || CarriesMark(entry.pid);
+}
+
+// What a listing does with each descendant as soon as it finds it, before it looks
+// below it: a process stopped at once starts no more while the listing goes on.
+using TFoundVisitor = std::function<void(const ProcessEntry&)>;
+
+// The same listing from every process on the system, for a system that keeps no
+// children lists.
+std::vector<ProcessEntry> DescendantEntriesFromAllProcesses(const TFoundVisitor& onFound)
 {
     const pid_t session = ::getsid(0);
     std::multimap<pid_t, ProcessEntry> byParent;
@@ -145,10 +225,45 @@ std::vector<ProcessEntry> DescendantEntries()
     for (size_t i = 0; i < parents.size(); ++i) {
         const auto [first, last] = byParent.equal_range(parents[i]);
         for (auto it = first; it != last; ++it) {
-            if (it->second.session != session && !CarriesMark(it->second.pid))
+            if (!BelongsToThisProgram(it->second, session))
                 continue;
+            if (onFound)
+                onFound(it->second);
             found.push_back(it->second);
             parents.push_back(it->second.pid);
+        }
+    }
+    return found;
+}
+
+// Every process below this one in its session or with its mark, children first. The
+// walk goes down the system's children lists, so it reads only the descendants
+// however many processes the system runs.
+std::vector<ProcessEntry> DescendantEntries(const TFoundVisitor& onFound = {})
+{
+    const pid_t session = ::getsid(0);
+    std::vector<ProcessEntry> found;
+    std::vector<pid_t> parents{::getpid()};
+    std::vector<long> threads{0}; // this process's are not counted: it may start more
+    std::vector<pid_t> children;
+    for (size_t i = 0; i < parents.size(); ++i) {
+        children.clear();
+        if (!ListChildren(parents[i], threads[i], children)) {
+            if (i == 0)
+                return DescendantEntriesFromAllProcesses(onFound);
+            continue;
+        }
+        for (const pid_t child : children) {
+            ProcessEntry entry;
+            // The parent is read again: a child handed on since the list was read is
+            // found under its new parent, or by the next listing.
+            if (!ReadProcessEntry(child, entry) || entry.parent != parents[i] || !BelongsToThisProgram(entry, session))
+                continue;
+            if (onFound)
+                onFound(entry);
+            found.push_back(entry);
+            parents.push_back(entry.pid);
+            threads.push_back(entry.threads);
         }
     }
     return found;
@@ -158,39 +273,34 @@ std::vector<ProcessEntry> DescendantEntries()
 // from a later process that gets the number.
 using ProcessIdentity = std::pair<pid_t, unsigned long long>;
 
-struct SignalledProcess {
-    int pidFd = -1;
-    ProcessIdentity identity;
-};
-
 // Signals every live descendant not in skip through a descriptor of the process
 // itself, opened while the number still named the process that was found: a number
-// the system has given to another process meanwhile is never signalled. Descendants
-// that have ended and are this process's children leave the process table on the way.
+// the system has given to another process meanwhile is never signalled. The descriptor
+// is closed at once, so any number of descendants can be signalled. Descendants that
+// have ended and are this process's children leave the process table on the way.
 // Returns the processes signalled.
-std::vector<SignalledProcess> SignalDescendants(int signalNumber, const std::set<ProcessIdentity>& skip = {})
+std::vector<ProcessIdentity> SignalDescendants(int signalNumber, const std::set<ProcessIdentity>& skip = {})
 {
     const pid_t self = ::getpid();
-    std::vector<SignalledProcess> signalled;
-    for (const ProcessEntry& entry : DescendantEntries()) {
+    std::vector<ProcessIdentity> signalled;
+    DescendantEntries([&](const ProcessEntry& entry) {
         if (entry.exited) {
             if (entry.parent == self)
                 ::waitpid(entry.pid, nullptr, WNOHANG);
-            continue;
+            return;
         }
         const ProcessIdentity identity{entry.pid, entry.startTime};
         if (skip.count(identity) != 0)
-            continue;
+            return;
         const int pidFd = OpenProcessDescriptor(entry.pid);
         if (pidFd < 0)
-            continue;
+            return;
         ProcessEntry now;
         if (ReadProcessEntry(entry.pid, now) && now.startTime == entry.startTime && !now.exited &&
             ::syscall(SYS_pidfd_send_signal, pidFd, signalNumber, nullptr, 0) == 0)
-            signalled.push_back({pidFd, identity});
-        else
-            ::close(pidFd);
-    }
+            signalled.push_back(identity);
+        ::close(pidFd);
+    });
     return signalled;
 }
 
@@ -200,68 +310,66 @@ int RemainingMilliseconds(std::chrono::steady_clock::time_point deadline)
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-// Waits until every signalled process has ended or the time is up. A process
-// descriptor reads as ready once its process ended.
-void WaitForEnds(const std::vector<SignalledProcess>& processes, int milliseconds)
+// Whether the process the listing found has ended; one that has ended and is this
+// process's child is reaped on the way (a process whose parent ended meanwhile has
+// become this process's child, as the subreaper of everything below it). One that
+// waits for another parent to reap it has ended all the same.
+bool Gone(const ProcessIdentity& identity)
 {
+    if (::waitpid(identity.first, nullptr, WNOHANG) == identity.first)
+        return true;
+    ProcessEntry now;
+    return !ReadProcessEntry(identity.first, now) || now.startTime != identity.second || now.exited;
+}
+
+// Waits until every one of the processes has ended or the time is up, reaping those
+// that are this process's children. Each is looked at on its own: no listing of the
+// whole tree is needed.
+void WaitUntilGone(const std::vector<ProcessIdentity>& processes, int milliseconds)
+{
+    std::vector<ProcessIdentity> waiting = processes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    std::vector<pollfd> waiting;
-    for (const SignalledProcess& process : processes)
-        waiting.push_back({process.pidFd, POLLIN, 0});
-    while (!waiting.empty()) {
-        const int left = RemainingMilliseconds(deadline);
-        if (left <= 0)
-            break;
-        const int ready = ::poll(waiting.data(), waiting.size(), left);
-        if (ready < 0 && errno != EINTR)
-            break;
-        for (size_t i = waiting.size(); i-- > 0;) {
-            if (waiting[i].revents != 0)
-                waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-    }
-}
-
-// The signalled processes that have ended and are this process's children leave the
-// process table; the descriptors are closed. A descriptor names its process only, so
-// no later process with the same number is reaped. A killed process whose parent was
-// killed too has been handed to this process by then, as its nearest subreaper.
-void ReapAndClose(const std::vector<SignalledProcess>& processes)
-{
-    for (const SignalledProcess& process : processes) {
-        siginfo_t info{};
-        ::waitid(P_PIDFD, static_cast<id_t>(process.pidFd), &info, WEXITED | WNOHANG);
-        ::close(process.pidFd);
-    }
-}
-
-// Stops every descendant with SIGSTOP, listing again until a listing finds none that
-// was not stopped yet. A stopped process starts nothing, and a fork that a SIGSTOP
-// meets is not completed, so the last listing holds every descendant there is. The
-// bound only matters when the system keeps starting processes below this one that
-// never stop.
-std::vector<SignalledProcess> FreezeDescendants(std::set<ProcessIdentity> skip)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FreezeLimitMilliseconds);
-    std::vector<SignalledProcess> stopped;
     for (;;) {
-        const std::vector<SignalledProcess> found = SignalDescendants(SIGSTOP, skip);
+        waiting.erase(std::remove_if(waiting.begin(), waiting.end(), Gone), waiting.end());
+        if (waiting.empty() || RemainingMilliseconds(deadline) <= 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ListingIntervalMilliseconds));
+    }
+}
+
+// Kills the processes the freeze stopped. A stopped process cannot end by itself and
+// its stopped parent cannot reap it, so its number still names it.
+std::vector<ProcessIdentity> KillStopped(const std::vector<ProcessIdentity>& stopped)
+{
+    std::vector<ProcessIdentity> killed;
+    for (const ProcessIdentity& identity : stopped) {
+        if (::kill(identity.first, SIGKILL) == 0)
+            killed.push_back(identity);
+    }
+    return killed;
+}
+
+// Signals every descendant, listing again until a listing finds none that was not
+// signalled yet: a process that a signal ends hands its children to this process,
+// the subreaper of everything below it, after the listing has passed this process's
+// own children; a process that a SIGSTOP meets starts no more, and a fork it meets is
+// not completed. Returns the processes signalled. The bound only matters when the
+// system keeps starting processes below this one that do not stop.
+std::vector<ProcessIdentity> SignalUntilNoneIsNew(int signalNumber)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SweepLimitMilliseconds);
+    std::set<ProcessIdentity> done;
+    std::vector<ProcessIdentity> signalled;
+    for (;;) {
+        const std::vector<ProcessIdentity> found = SignalDescendants(signalNumber, done);
         if (found.empty())
             break;
-        for (const SignalledProcess& process : found) {
-            skip.insert(process.identity);
-            stopped.push_back(process);
-        }
+        done.insert(found.begin(), found.end());
+        signalled.insert(signalled.end(), found.begin(), found.end());
         if (RemainingMilliseconds(deadline) <= 0)
             break;
     }
-    return stopped;
-}
-
-void KillAll(const std::vector<SignalledProcess>& processes)
-{
-    for (const SignalledProcess& process : processes)
-        ::syscall(SYS_pidfd_send_signal, process.pidFd, SIGKILL, nullptr, 0);
+    return signalled;
 }
 
 } // namespace
@@ -323,22 +431,22 @@ std::vector<pid_t> DescendantsToEnd()
 
 int EndDescendantProcesses(int graceMilliseconds)
 {
-    std::vector<SignalledProcess> asked;
+    std::set<ProcessIdentity> signalled;
     if (graceMilliseconds > 0) {
-        asked = SignalDescendants(SIGTERM);
-        WaitForEnds(asked, graceMilliseconds);
+        const std::vector<ProcessIdentity> asked = SignalDescendants(SIGTERM);
+        signalled.insert(asked.begin(), asked.end());
+        WaitUntilGone(asked, graceMilliseconds);
     }
     // Whatever outlived the request goes now. A descendant not yet ended may start
-    // more meanwhile: freezing them first leaves none that can.
-    std::set<ProcessIdentity> signalled;
-    for (const SignalledProcess& process : asked)
-        signalled.insert(process.identity);
-    const std::vector<SignalledProcess> stopped = FreezeDescendants({});
-    for (const SignalledProcess& process : stopped)
-        signalled.insert(process.identity);
-    KillAll(stopped);
-    WaitForEnds(stopped, KillWaitMilliseconds);
-    ReapAndClose(stopped);
-    ReapAndClose(asked);
+    // more meanwhile: freezing them first leaves none that can, and then every one
+    // still there is killed.
+    const std::vector<ProcessIdentity> stopped = SignalUntilNoneIsNew(SIGSTOP);
+    signalled.insert(stopped.begin(), stopped.end());
+    // Stopped, they are all there is: each is killed without listing them again.
+    const std::vector<ProcessIdentity> killed = KillStopped(stopped);
+    WaitUntilGone(killed, KillWaitMilliseconds);
+    // Those that ended last are this process's children by now.
+    for (const ProcessIdentity& identity : killed)
+        ::waitpid(identity.first, nullptr, WNOHANG);
     return static_cast<int>(signalled.size());
 }

@@ -753,7 +753,8 @@ private slots:
         for (const QPoint& formPlace : {QPoint(20, 30), QPoint(60, 200), QPoint(20, 30)}) {
             form.move(formPlace);
             const QRect progress = progressPlace();
-            QVERIFY2(centredOnForm(windows.ProgressForm), qPrintable(QStringLiteral("%1,%2").arg(progress.x()).arg(progress.y())));
+            QVERIFY2(centredOnForm(windows.ProgressForm),
+                     qPrintable(QStringLiteral("%1,%2").arg(progress.x()).arg(progress.y())));
             scriptEntryPlace();
             QVERIFY(centredOnForm(form.ScriptEntryForm()));
         }

@@ -105,7 +105,7 @@ private:
 };
 
 // A program folder of a test's own: the built program file (a hard link or a copy:
-// the program finds its folder through /proc/self/exe) and the shipped embedder
+// the program finds its folder through /proc/self/exe), its supervisor and the shipped embedder
 // module, with Python lines added at its end. Returns the program file's path.
 QString MakeProgramFolder(const TempFolder& folder, const QByteArray& embedderAddition = QByteArray())
 {
@@ -113,6 +113,10 @@ QString MakeProgramFolder(const TempFolder& folder, const QByteArray& embedderAd
     const QString program = programFolder + QStringLiteral("morvanta");
     if (::link(QFile::encodeName(ProgramRun::ProgramPath()).constData(), QFile::encodeName(program).constData()) != 0 &&
         !QFile::copy(ProgramRun::ProgramPath(), program))
+        return QString();
+    // The supervising parent's own program, as beside the built one.
+    if (!QFile::copy(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/morvanta-supervisor"),
+                     programFolder + QStringLiteral("morvanta-supervisor")))
         return QString();
     QDir().mkpath(programFolder + QStringLiteral("Tools/scripts"));
     QFile shipped(qEnvironmentVariable("MV_PROGRAM_DIR") + QStringLiteral("/Tools/scripts/mvqembedder.py"));

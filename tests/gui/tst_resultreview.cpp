@@ -434,19 +434,25 @@ private slots:
         };
         for (const int column : {int(ResultColumnGroup), int(ResultColumnUrl), int(ResultColumnExcerpt)}) {
             const QRect cell = form.NextGrid_Results->visualRect(form.NextGrid_Results->indexFromItem(result, column));
-            QHelpEvent help(QEvent::ToolTip, cell.center(), form.NextGrid_Results->viewport()->mapToGlobal(cell.center()));
+            const QPoint at = cell.center();
+            QHelpEvent help(QEvent::ToolTip, at, form.NextGrid_Results->viewport()->mapToGlobal(at));
             QCoreApplication::sendEvent(form.NextGrid_Results->viewport(), &help);
             QTRY_VERIFY_WITH_TIMEOUT(tipLabel() != nullptr, 30000);
             const QRect tip = tipLabel()->frameGeometry();
-            QVERIFY2(screen.contains(tip), qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
-                                                          .arg(GridColumnName(form.NextGrid_Results, column))
-                                                          .arg(tip.x()).arg(tip.y()).arg(tip.width()).arg(tip.height())));
+            const QString where = QStringLiteral("%1: %2,%3 %4x%5")
+                                      .arg(GridColumnName(form.NextGrid_Results, column))
+                                      .arg(tip.x())
+                                      .arg(tip.y())
+                                      .arg(tip.width())
+                                      .arg(tip.height());
+            QVERIFY2(screen.contains(tip), qPrintable(where));
             QToolTip::hideText();
             QTRY_VERIFY_WITH_TIMEOUT(tipLabel() == nullptr, 30000);
         }
 
-        const QString path = QStringLiteral("/home/user/") + QString(4000, QLatin1Char('p')) + QStringLiteral(".mvqproject");
-        QToolTip::showText(screen.topLeft() + QPoint(10, 10), PlainToolTip(path, TTipLines::OneLine, form.screen()), &form);
+        const QString path = QStringLiteral("/home/user/") + QString(4000, QLatin1Char('p')) + QStringLiteral(".mvq");
+        QToolTip::showText(screen.topLeft() + QPoint(10, 10), PlainToolTip(path, TTipLines::OneLine, form.screen()),
+                           &form);
         QTRY_VERIFY_WITH_TIMEOUT(tipLabel() != nullptr, 30000);
         QVERIFY(screen.contains(tipLabel()->frameGeometry()));
         QToolTip::hideText();

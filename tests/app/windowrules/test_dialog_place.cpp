@@ -37,8 +37,8 @@ TEST(DialogPlace, ADialogOpensCentredOnItsOwnerWithItsFrameCountedOnce)
 // A dialog larger than the screen's free area keeps its title bar on the screen.
 TEST(DialogPlace, ADialogLargerThanTheScreenKeepsItsTitleOnIt)
 {
-    const QRect placed =
-        DialogPlaceOnOwner(QRect(100, 100, 800, 600), QSize(2000, 1500), QMargins(4, 30, 4, 4), QRect(0, 40, 1280, 984));
+    const QRect placed = DialogPlaceOnOwner(QRect(100, 100, 800, 600), QSize(2000, 1500), QMargins(4, 30, 4, 4),
+                                            QRect(0, 40, 1280, 984));
     EXPECT_EQ(placed, QRect(4, 70, 2000, 1500));
 }
 

@@ -32,6 +32,9 @@ namespace {
 constexpr int KillWaitMilliseconds = 1000;
 // How long the listings of one signal go on at most.
 constexpr int SweepLimitMilliseconds = 2000;
+// How often an empty environment is read before it counts as one (a process that
+// starts another program shows none for a moment).
+constexpr int EmptyEnvironmentReads = 20;
 // How often the waits look at the processes again.
 constexpr int ListingIntervalMilliseconds = 20;
 
@@ -52,22 +55,21 @@ bool IsMarkEntry(const char* entry)
 // Whether one entry of the process's environment is exactly the mark. The environment
 // is read in blocks and compared as it comes, entry by entry: nothing of it is kept.
 // Another user's process, or one that has ended, cannot be read and carries none.
-bool CarriesMark(pid_t pid)
+// Reads the process's environment once, entry by entry. Returns how many bytes it
+// read; sets found when one entry is exactly the mark.
+ssize_t ReadForMark(const char* path, const std::string& mark, bool& found)
 {
-    const std::string& mark = OwnMarkEntry();
-    if (mark.empty())
-        return false;
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    found = false;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return -1;
     constexpr std::size_t Mismatch = static_cast<std::size_t>(-1);
     std::size_t matched = 0; // bytes of the current entry that equal the mark so far
-    bool found = false;
+    ssize_t total = 0;
     char block[16384];
     ssize_t count = 0;
     while (!found && ((count = ::read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR))) {
+        total += std::max<ssize_t>(count, 0);
         for (ssize_t i = 0; i < count && !found; ++i) {
             const char c = block[i];
             if (c == '\0') {
@@ -79,7 +81,26 @@ bool CarriesMark(pid_t pid)
         }
     }
     ::close(fd);
-    return found;
+    return total;
+}
+
+bool CarriesMark(pid_t pid)
+{
+    const std::string& mark = OwnMarkEntry();
+    if (mark.empty())
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/environ", static_cast<int>(pid));
+    // A process in the middle of starting another program shows no environment for a
+    // moment: it is read again, briefly, before it counts as one without the mark.
+    for (int attempt = 0; attempt < EmptyEnvironmentReads; ++attempt) {
+        bool found = false;
+        const ssize_t read = ReadForMark(path, mark, found);
+        if (found || read != 0)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 struct ProcessEntry {

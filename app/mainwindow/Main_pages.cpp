@@ -20,6 +20,7 @@
 #include "AdvMemo.h"
 #include "DesktopOpener.h"
 #include "DialogStacking.h"
+#include "NativeWindowPlace.h"
 #include "Kvutils_commandparse.h"
 #include "Kvutils_win_mini.h"
 #include "MainFormRules.h"
@@ -87,6 +88,7 @@ void TMainForm::AttachDialogs(TOptionsForm* options, TProgressForm* progress)
 {
     OptionsForm = options;
     ProgressForm = progress;
+    KeepPlaceAcrossNativeWindows(this);
     if (OptionsForm != nullptr) {
         KeepDialogOverOwner(OptionsForm, this);
         KeepDialogPlace(OptionsForm);

@@ -260,7 +260,7 @@ bool RunBelowSupervisingParent(const TSupervisionLimits& limits)
         return false;
     // Orphans are adopted from the first moment, and no signal is lost between the
     // fork and the parent's signal descriptor.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    AdoptOrphanedDescendants();
     const sigset_t signals = SupervisedSignals();
     sigset_t startMask;
     ::sigprocmask(SIG_BLOCK, &signals, &startMask);
@@ -308,9 +308,4 @@ void TellSupervisingParentTheEndBegins()
         return;
     const char byte = 'E';
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
-}
-
-bool SupervisedByParent()
-{
-    return g_endBeginsFd.load() >= 0;
 }

@@ -48,9 +48,6 @@ bool RunBelowSupervisingParent(const TSupervisionLimits& limits = {});
 // signal handler; does nothing in a program without a parent.
 void TellSupervisingParentTheEndBegins();
 
-// Whether this program runs below its supervising parent.
-bool SupervisedByParent();
-
 // The supervisor's own program, beside the program file.
 inline constexpr const char* SupervisorProgramName = "morvanta-supervisor";
 
